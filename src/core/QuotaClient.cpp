@@ -1,0 +1,282 @@
+#include "QuotaClient.h"
+
+#include "HostMatch.h"
+#include "Keychain.h"
+#include "ServiceURL.h"
+#include "UnicodeText.h"
+
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+namespace larchwell {
+
+namespace {
+
+constexpr double tokenMargin = 30;      // seconds before expiry a token is no longer sent
+constexpr double requestTimeout = 60;   // seconds for one request
+
+FetchResult cancelled() { return QuotaError::of(QuotaError::Kind::cancelled); }
+
+bool isFailure(const FetchResult& result, QuotaError::Kind kind) {
+    const auto* error = std::get_if<QuotaError>(&result);
+    return error && error->kind == kind;
+}
+
+std::string base64(const std::string& bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                        reinterpret_cast<const unsigned char*>(bytes.data()),
+                                        static_cast<int>(bytes.size()));
+    out.resize(static_cast<size_t>(written));
+    return out;
+}
+
+} // namespace
+
+std::shared_ptr<QuotaClient> QuotaClient::create(Environment environment) {
+    return std::shared_ptr<QuotaClient>(new QuotaClient(std::move(environment)));
+}
+
+QuotaClient::QuotaClient(Environment environment) : env_(std::move(environment)) {}
+
+// Releasing the client does not invalidate the session: tasks still in flight finish on
+// their own and reach their callers as cancelled, because they hold the client weakly.
+QuotaClient::~QuotaClient() = default;
+
+void QuotaClient::fetch(bool userInitiated, Completion completion) {
+    if (invalidated_) {
+        completion(cancelled());
+        return;
+    }
+    const std::string normalized = ServiceURL::normalize(Settings::serverURL());
+    const ServiceURL::Check check = ServiceURL::check(normalized);
+    if (check.verdict == ServiceURL::Check::Verdict::invalid) {
+        completion(QuotaError::of(QuotaError::Kind::badURL));
+        return;
+    }
+    if (check.verdict == ServiceURL::Check::Verdict::insecure) {
+        completion(QuotaError::of(QuotaError::Kind::insecureURL));
+        return;
+    }
+
+    Binding binding{normalized, Settings::username(), Settings::shareHost()};
+    if (binding_ != binding) {
+        supersede();
+        clearAuthState();
+        binding_ = binding;
+    }
+    if (userInitiated) {
+        rejectedBasic_.reset();
+        fileServerDenied_ = false;
+    }
+    const std::int64_t generation = generation_;
+    const std::string& url = check.url;
+
+    if (!tokenIsUsable()) {
+        basicFetch(url, binding, generation, std::move(completion));
+        return;
+    }
+    std::weak_ptr<QuotaClient> weak = weak_from_this();
+    performRequest(url, "Bearer " + *sessionToken_, generation,
+                   [weak, url, binding, generation, completion](FetchResult result) {
+                       auto self = weak.lock();
+                       if (!self) {
+                           completion(cancelled());
+                           return;
+                       }
+                       // A refused token is dropped and the same fetch goes on with Basic.
+                       if (isFailure(result, QuotaError::Kind::unauthorized)) {
+                           self->sessionToken_.reset();
+                           self->sessionExpiresAt_.reset();
+                           self->basicFetch(url, binding, generation, completion);
+                           return;
+                       }
+                       completion(std::move(result));
+                   });
+}
+
+void QuotaClient::resetSession() {
+    supersede();
+    binding_.reset();
+    clearAuthState();
+}
+
+void QuotaClient::invalidate() {
+    ++generation_;
+    invalidated_ = true;
+    currentTask_.reset();
+    env_.session->invalidateAndCancel();
+}
+
+void QuotaClient::supersede() {
+    ++generation_;
+    if (currentTask_)
+        currentTask_->cancel();
+    currentTask_.reset();
+}
+
+bool QuotaClient::tokenIsUsable() const {
+    if (!sessionToken_ || sessionToken_->empty())
+        return false;
+    return !sessionExpiresAt_ || *sessionExpiresAt_ - env_.clock->now() > tokenMargin;
+}
+
+void QuotaClient::clearAuthState() {
+    sessionToken_.reset();
+    sessionExpiresAt_.reset();
+    rejectedBasic_.reset();
+    fileServerDenied_ = false;
+}
+
+QuotaClient::Fingerprint QuotaClient::fingerprint(const std::string& url, const std::string& user,
+                                                  const std::string& password) {
+    std::string text = url;
+    text += '\0';
+    text += user;
+    text += '\0';
+    text += password;
+    Fingerprint digest{};
+    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
+    OPENSSL_cleanse(text.data(), text.size());
+    return digest;
+}
+
+Settings::CredentialLookup QuotaClient::resolveCredentials(SecureItemStore& keychain,
+                                                           const std::string& username,
+                                                           const std::string& shareHost,
+                                                           const std::string& serviceHost,
+                                                           bool fileServerDenied) {
+    using Lookup = Settings::CredentialLookup;
+    if (!username.empty()) {
+        if (auto password = Keychain::loadPassword(keychain, username); password && !password->empty())
+            return {Lookup::Kind::found, {username, *password}};
+    }
+    const std::string host = trimmed(shareHost);
+    if (host.empty())
+        return {Lookup::Kind::notConfigured, {}};
+    // Before any keychain access: a file server outside the service's domain never prompts.
+    if (!HostMatch::sharesParentDomain(serviceHost, host))
+        return {Lookup::Kind::fileServerOutOfDomain, {}};
+    if (fileServerDenied)
+        return {Lookup::Kind::fileServerDenied, {}};
+    const Keychain::FileServerLookup item = Keychain::fileServerCredential(keychain, host);
+    switch (item.kind) {
+    case Keychain::FileServerLookup::Kind::found:
+        return {Lookup::Kind::found, {item.user, item.password}};
+    case Keychain::FileServerLookup::Kind::denied:
+        return {Lookup::Kind::fileServerDenied, {}};
+    case Keychain::FileServerLookup::Kind::notFound:
+    case Keychain::FileServerLookup::Kind::error:
+        break;
+    }
+    return {Lookup::Kind::notConfigured, {}};
+}
+
+void QuotaClient::basicFetch(const std::string& url, const Binding& binding,
+                             std::int64_t generation, Completion completion) {
+    // Only copies travel to the keychain queue; the client is touched on the main thread only.
+    const std::string serviceHost = ServiceURL::host(url);
+    const bool deniedSnapshot = fileServerDenied_;
+    std::weak_ptr<QuotaClient> weak = weak_from_this();
+    env_.keychainQueue->async([weak, keychain = env_.keychain, mainQueue = env_.mainQueue, url,
+                               binding, serviceHost, deniedSnapshot, generation,
+                               completion = std::move(completion)]() mutable {
+        Settings::CredentialLookup lookup = resolveCredentials(
+            *keychain, binding.username, binding.shareHost, serviceHost, deniedSnapshot);
+        mainQueue->async([weak, url = std::move(url), binding = std::move(binding),
+                          lookup = std::move(lookup), generation,
+                          completion = std::move(completion)]() mutable {
+            auto self = weak.lock();
+            if (!self || self->generation_ != generation || self->invalidated_) {
+                completion(cancelled());
+                return;
+            }
+            self->sendBasic(url, binding, lookup, generation, std::move(completion));
+        });
+    });
+}
+
+void QuotaClient::sendBasic(const std::string& url, const Binding& binding,
+                            const Settings::CredentialLookup& lookup, std::int64_t generation,
+                            Completion completion) {
+    using Lookup = Settings::CredentialLookup;
+    switch (lookup.kind) {
+    case Lookup::Kind::notConfigured:
+        completion(QuotaError::of(QuotaError::Kind::notConfigured));
+        return;
+    case Lookup::Kind::fileServerDenied:
+        fileServerDenied_ = true;
+        completion(QuotaError::of(QuotaError::Kind::keychainDenied));
+        return;
+    case Lookup::Kind::fileServerOutOfDomain:
+        completion(QuotaError::of(QuotaError::Kind::fileServerOutOfDomain));
+        return;
+    case Lookup::Kind::found:
+        break;
+    }
+    const Settings::Credentials& credentials = lookup.credentials;
+    const Fingerprint print = fingerprint(binding.url, credentials.user, credentials.password);
+    if (rejectedBasic_ == print) {
+        completion(QuotaError::of(QuotaError::Kind::unauthorized));
+        return;
+    }
+    std::string pair = credentials.user + ":" + credentials.password;
+    const std::string authorization = "Basic " + base64(pair);
+    OPENSSL_cleanse(pair.data(), pair.size());
+
+    std::weak_ptr<QuotaClient> weak = weak_from_this();
+    performRequest(url, authorization, generation,
+                   [weak, print, completion = std::move(completion)](FetchResult result) {
+                       if (auto self = weak.lock()) {
+                           if (isFailure(result, QuotaError::Kind::unauthorized))
+                               self->rejectedBasic_ = print;
+                           else if (std::holds_alternative<Quota>(result))
+                               self->rejectedBasic_.reset();
+                       }
+                       completion(std::move(result));
+                   });
+}
+
+void QuotaClient::performRequest(const std::string& url, const std::string& authorization,
+                                 std::int64_t generation, Completion completion) {
+    HttpRequest request{url, {{"Accept", "application/json"}, {"Authorization", authorization}},
+                        requestTimeout};
+    std::weak_ptr<QuotaClient> weak = weak_from_this();
+    auto task = env_.session->dataTask(
+        std::move(request), [weak, mainQueue = env_.mainQueue, generation,
+                             completion = std::move(completion)](TransportAnswer answer) mutable {
+            // On the session's thread: classify, then hand a copy to the main thread.
+            mainQueue->async([weak, generation, result = parse(answer),
+                              completion = std::move(completion)]() mutable {
+                auto self = weak.lock();
+                if (!self) {
+                    completion(cancelled());
+                    return;
+                }
+                self->deliver(std::move(result), generation, completion);
+            });
+        });
+    currentTask_ = task;
+    task->resume();
+}
+
+void QuotaClient::deliver(FetchResult result, std::int64_t generation,
+                          const Completion& completion) {
+    // A late answer may record nothing: not a token, not a refusal.
+    if (generation_ != generation) {
+        completion(cancelled());
+        return;
+    }
+    currentTask_.reset();
+    if (const auto* quota = std::get_if<Quota>(&result);
+        quota && quota->session && !quota->session->token.empty()) {
+        sessionToken_ = quota->session->token;
+        if (quota->session->expiresAt != 0)
+            sessionExpiresAt_ = static_cast<double>(quota->session->expiresAt);
+        else
+            sessionExpiresAt_.reset();
+    }
+    completion(std::move(result));
+}
+
+} // namespace larchwell

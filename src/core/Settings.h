@@ -1,0 +1,42 @@
+#pragma once
+// The program's three settings over the user-defaults store, and the credential types.
+
+#include "UserDefaults.h"
+
+#include <memory>
+#include <string>
+
+namespace larchwell::Settings {
+
+// A user name and password to present to the quota service.
+struct Credentials {
+    std::string user;
+    std::string password;
+    bool operator==(const Credentials&) const = default;
+};
+
+// The outcome of looking for credentials before a Basic exchange.
+struct CredentialLookup {
+    enum class Kind { found, notConfigured, fileServerDenied, fileServerOutOfDomain };
+    Kind kind = Kind::notConfigured;
+    Credentials credentials; // set for `found`
+    bool operator==(const CredentialLookup&) const = default;
+};
+
+// Makes `store` the process-wide store; the program does this once at launch.
+void useStore(std::shared_ptr<UserDefaults> store);
+
+// Registers the build-time defaults of "serverURL" and "shareHost"; they answer
+// reads while nothing is stored and are never written.
+void registerDefaults();
+
+std::string serverURL();
+std::string shareHost();
+std::string username();
+
+// Each write reports whether the store took it.
+bool setServerURL(const std::string& value);
+bool setShareHost(const std::string& value);
+bool setUsername(const std::string& value);
+
+} // namespace larchwell::Settings
