@@ -1,0 +1,101 @@
+#include "Formatting.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <unicode/locid.h>
+#include <unicode/numfmt.h>
+#include <unicode/unistr.h>
+
+namespace larchwell {
+
+namespace {
+
+constexpr std::array<const char*, 6> byteUnits = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
+
+// ICU's classic NumberFormat: the engine the desktop number formatters are built on.
+// Rounding stays at ICU's default, halves to even. Empty on any failure.
+std::string formatNumber(double value, UNumberFormatStyle style, int fractionDigits,
+                         const Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::NumberFormat> formatter(
+        icu::NumberFormat::createInstance(icu::Locale(locale.name.c_str()), style, status));
+    if (U_FAILURE(status) || !formatter)
+        return {};
+    formatter->setMinimumFractionDigits(fractionDigits);
+    formatter->setMaximumFractionDigits(fractionDigits);
+    icu::UnicodeString text;
+    formatter->format(value, text);
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+std::string fixedFormat(const char* format, int decimals, double value) {
+    std::array<char, 512> buffer{};
+    const int length = std::snprintf(buffer.data(), buffer.size(), format, decimals, value);
+    if (length < 0)
+        return {};
+    return std::string(buffer.data(), std::min<std::size_t>(length, buffer.size() - 1));
+}
+
+// The locale name without codeset or modifier ("de_DE.UTF-8@euro" -> "de_DE").
+std::string withoutCodeset(std::string_view name) {
+    return std::string(name.substr(0, name.find_first_of(".@")));
+}
+
+} // namespace
+
+Locale currentLocale() {
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0')
+            continue;
+        const std::string name = withoutCodeset(value);
+        // The C locale has a plain point and no grouping; ICU's POSIX locale formats the same.
+        if (name.empty() || name == "C" || name == "POSIX")
+            break;
+        return {name};
+    }
+    return {"en_US_POSIX"};
+}
+
+std::string formatBytes(std::optional<double> bytes, const Locale& locale) {
+    if (!bytes)
+        return noValue;
+    double value = *bytes;
+    std::size_t index = 0;
+    while (value >= 1024 && index < byteUnits.size() - 1) {
+        value *= 1.0 / 1024;
+        ++index;
+    }
+    const int decimals = value >= 100 ? 0 : value >= 10 ? 1 : 2;
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(value * scale) / scale;
+    std::string number = formatNumber(rounded, UNUM_DECIMAL, decimals, locale);
+    if (number.empty())
+        number = fixedFormat("%.*f", decimals, value);
+    return number + " " + byteUnits[index];
+}
+
+std::string formatCount(std::optional<double> count, const Locale& locale) {
+    if (!count)
+        return noValue;
+    std::string number = formatNumber(*count, UNUM_DECIMAL, 0, locale);
+    if (number.empty())
+        number = fixedFormat("%.*f", 0, *count);
+    return number;
+}
+
+std::string formatPercent(double percent, const Locale& locale) {
+    std::string number = formatNumber(percent / 100, UNUM_PERCENT, 0, locale);
+    if (number.empty())
+        number = fixedFormat("%.*f", 0, percent) + "%";
+    return number;
+}
+
+} // namespace larchwell

@@ -1,0 +1,155 @@
+#include "PanelContent.h"
+
+#include "Localization.h"
+#include "StatusTitle.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace larchwell {
+
+namespace {
+
+// The product's name leads the status item's description; a name, not a sentence to translate.
+constexpr std::string_view productName = "Larchwell";
+
+using Kind = PanelColor::Kind;
+
+PanelCell labelCell(std::string text) {
+    return {std::move(text), PanelColor::semantic(Kind::label)};
+}
+
+PanelLine hiddenErrorLine() {
+    return {{}, PanelColor::semantic(Kind::systemRed), false};
+}
+PanelLine hiddenHintLine() {
+    return {{}, PanelColor::semantic(Kind::secondaryLabel), false};
+}
+
+GaugeContent emptyGauge() {
+    return {std::nullopt, {}, PanelColor::semantic(Kind::systemGrey)};
+}
+
+// Every figure of the panel shows "–": the state before a result and after an error.
+PanelContent clearedContent() {
+    PanelContent content;
+    content.spaceGauge = emptyGauge();
+    content.filesGauge = emptyGauge();
+    content.actionRowVisible = false;
+    content.heading = L("title.home");
+    for (PanelCell* cell :
+         {&content.spU, &content.spS, &content.spH, &content.flU, &content.flS, &content.flH})
+        *cell = labelCell(noValue);
+    content.errorLine = hiddenErrorLine();
+    content.hintLine = hiddenHintLine();
+    return content;
+}
+
+GaugeContent gauge(const std::optional<Usage>& usage, Status status) {
+    GaugeContent content{std::nullopt, {}, PanelColor::of(status)};
+    if (usage) {
+        content.percent = usage->percent;
+        content.caption = usage->ofHard ? L("usage.of_hard") : L("usage.of_nagging");
+    }
+    return content;
+}
+
+bool atOrAboveSoft(Status status) {
+    return status >= Status::soft;
+}
+
+std::string actionText(Status space, Status files) {
+    if (atOrAboveSoft(space) && atOrAboveSoft(files))
+        return L("action.both");
+    if (atOrAboveSoft(space))
+        return L("action.free_space");
+    if (atOrAboveSoft(files))
+        return L("action.reduce_files");
+    return {};
+}
+
+std::string percentText(const std::optional<Usage>& usage, const Locale& locale) {
+    return usage ? formatPercent(usage->percent, locale) : std::string(noValue);
+}
+
+// The used cell takes the status colour only when there is a percentage to back it.
+PanelColor usedColor(const std::optional<Usage>& usage, Status status) {
+    return usage ? PanelColor::of(status) : PanelColor::semantic(Kind::label);
+}
+
+} // namespace
+
+PanelContent initialContent() {
+    PanelContent content = clearedContent();
+    content.statusTitle = startGlyph;
+    content.statusDescription = productName;
+    content.actionText = noValue;
+    return content;
+}
+
+PanelContent renderReport(const Quota& quota, const Locale& locale) {
+    const Status spaceStatus = readStatus(quota.space);
+    const Status filesStatus = readStatus(quota.objects);
+    const std::optional<Usage> spaceUsage = usagePercent(quota.space);
+    const std::optional<Usage> filesUsage = usagePercent(quota.objects);
+    const Status worst = std::max(spaceStatus, filesStatus);
+
+    std::optional<double> top;
+    for (const auto* usage : {&spaceUsage, &filesUsage})
+        if (*usage && (!top || (*usage)->percent > *top))
+            top = (*usage)->percent;
+
+    const std::string user = quota.user.value_or(noValue);
+    const Dimension noDimension;
+    const Dimension& space = quota.space ? *quota.space : noDimension;
+    const Dimension& files = quota.objects ? *quota.objects : noDimension;
+
+    PanelContent content;
+    content.spaceGauge = gauge(spaceUsage, spaceStatus);
+    content.filesGauge = gauge(filesUsage, filesStatus);
+    content.statusTitle = glyph(worst);
+    if (top)
+        content.statusTitle += " " + formatPercent(*top, locale);
+    content.actionText = actionText(spaceStatus, filesStatus);
+    content.actionRowVisible = !content.actionText.empty();
+    content.heading = L("title.home.user", user);
+    content.statusDescription = L("tray.tooltip", user, percentText(spaceUsage, locale),
+                                  percentText(filesUsage, locale), label(worst));
+    content.spU = {formatBytes(space.used, locale), usedColor(spaceUsage, spaceStatus)};
+    content.spS = labelCell(formatBytes(space.soft, locale));
+    content.spH = labelCell(formatBytes(space.quota, locale));
+    content.flU = {formatCount(files.used, locale), usedColor(filesUsage, filesStatus)};
+    content.flS = labelCell(formatCount(files.soft, locale));
+    content.flH = labelCell(formatCount(files.quota, locale));
+    content.errorLine = hiddenErrorLine();
+    content.hintLine = hiddenHintLine();
+    return content;
+}
+
+PanelContent renderFailure(const QuotaError& error, const std::string& shareHost) {
+    const std::string description = error.description();
+
+    PanelContent content = clearedContent();
+    content.statusTitle = errorGlyph;
+    content.statusDescription = std::string(productName) + " \u2014 " + description;
+    content.errorLine = {description, PanelColor::semantic(Kind::systemRed), true};
+    switch (error.kind) {
+    case QuotaError::Kind::unauthorized:
+        content.hintLine = {L("error.auth_paused"), PanelColor::semantic(Kind::secondaryLabel),
+                            true};
+        break;
+    case QuotaError::Kind::notConfigured:
+        content.hintLine = {L("error.tip", shareHost), PanelColor::semantic(Kind::secondaryLabel),
+                            true};
+        break;
+    default:
+        break;
+    }
+    return content;
+}
+
+PanelLine offlineNotice() {
+    return {L("error.offline_paused"), PanelColor::semantic(Kind::secondaryLabel), true};
+}
+
+} // namespace larchwell

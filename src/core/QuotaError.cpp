@@ -1,0 +1,63 @@
+#include "QuotaError.h"
+
+#include "Localization.h"
+
+namespace larchwell {
+
+std::string QuotaError::description() const {
+    switch (kind) {
+    case Kind::http:
+        return L("error.http", statusCode);
+    case Kind::network:
+        return L("error.network", detail);
+    case Kind::decode:
+        return L("error.decode", detail);
+    case Kind::badURL:
+        return L("error.bad_url");
+    case Kind::insecureURL:
+        return L("error.insecure_url");
+    case Kind::notConfigured:
+        return L("error.not_configured");
+    case Kind::keychainDenied:
+        return L("error.keychain_denied");
+    case Kind::fileServerOutOfDomain:
+        return L("error.file_server_domain");
+    case Kind::unauthorized:
+        return L("error.unauthorized");
+    case Kind::redirect:
+        return L("error.redirect");
+    case Kind::emptyResponse:
+        return L("error.empty_body");
+    case Kind::cancelled:
+        break;
+    }
+    // Cancelled work is never shown, so there is nothing to look up.
+    return {};
+}
+
+FetchResult parse(const std::optional<std::string>& data, std::optional<long> httpStatus,
+                  const std::optional<TransportError>& error) {
+    if (error) {
+        if (error->cancelled)
+            return QuotaError::of(QuotaError::Kind::cancelled);
+        return QuotaError::network(error->description);
+    }
+    if (!httpStatus)
+        return QuotaError::of(QuotaError::Kind::emptyResponse);
+    const long code = *httpStatus;
+    if (code == 200) {
+        if (!data || data->empty())
+            return QuotaError::of(QuotaError::Kind::emptyResponse);
+        auto decoded = decodeQuota(*data);
+        if (auto* quota = std::get_if<Quota>(&decoded))
+            return std::move(*quota);
+        return QuotaError::decode(std::get<DecodeError>(std::move(decoded)).description);
+    }
+    if (code == 401)
+        return QuotaError::of(QuotaError::Kind::unauthorized);
+    if (code >= 300 && code <= 399)
+        return QuotaError::of(QuotaError::Kind::redirect);
+    return QuotaError::http(code);
+}
+
+} // namespace larchwell

@@ -1,0 +1,172 @@
+#include "StatusController.h"
+
+#include "Formatting.h"
+#include "Settings.h"
+#include "StatusTitle.h"
+
+namespace larchwell {
+
+std::shared_ptr<StatusController> StatusController::create(Environment environment) {
+    return std::shared_ptr<StatusController>(new StatusController(std::move(environment)));
+}
+
+StatusController::StatusController(Environment environment) : env_(std::move(environment)) {}
+
+void StatusController::start() {
+    const PanelContent initial = initialContent();
+    env_.statusItem->setTitle(initial.statusTitle);
+    setStatusItemDescription(initial.statusDescription);
+
+    std::weak_ptr<StatusController> weak = weak_from_this();
+    env_.statusItem->setClickAction([weak] {
+        if (auto self = weak.lock())
+            self->togglePopover();
+    });
+    env_.popover->buildPanel({
+        [weak] {
+            if (auto self = weak.lock())
+                self->refreshClicked();
+        },
+        [weak] {
+            if (auto self = weak.lock())
+                self->openPreferences();
+        },
+        [weak] {
+            if (auto self = weak.lock())
+                self->quitApp();
+        },
+    });
+
+    // Reports arrive on the monitor's queue; only the main thread touches the controller.
+    env_.pathMonitor->start([weak, mainQueue = env_.mainQueue](bool satisfied) {
+        mainQueue->async([weak, satisfied] {
+            if (auto self = weak.lock())
+                self->handleNetworkChange(satisfied);
+        });
+    });
+    poll(false);
+    startTimerIfNeeded();
+}
+
+void StatusController::stop() {
+    env_.pathMonitor->cancel();
+    if (timer_)
+        timer_->invalidate();
+    timer_.reset();
+    env_.client->invalidate();
+    env_.popover->close();
+    if (prefs_)
+        prefs_->close();
+    prefs_.reset();
+    env_.statusItem->remove();
+}
+
+void StatusController::poll(bool userInitiated) {
+    if (polling_) {
+        // A tick or a network poll meeting an outstanding fetch is dropped; the user's wish is kept.
+        if (userInitiated)
+            repollPending_ = true;
+        return;
+    }
+    if (!networkUp_)
+        return;
+    polling_ = true;
+    env_.popover->setRefreshEnabled(false);
+
+    const std::string previous = env_.statusItem->title();
+    env_.statusItem->setTitle(markFetching(previous));
+
+    std::weak_ptr<StatusController> weak = weak_from_this();
+    env_.client->fetch(userInitiated, [weak, previous](FetchResult result) {
+        if (auto self = weak.lock())
+            self->completeFetch(std::move(result), previous);
+    });
+}
+
+void StatusController::completeFetch(FetchResult result, const std::string& previous) {
+    polling_ = false;
+    env_.popover->setRefreshEnabled(true);
+
+    if (const auto* quota = std::get_if<Quota>(&result)) {
+        render(renderReport(*quota, currentLocale()));
+    } else {
+        const auto& error = std::get<QuotaError>(result);
+        // Superseded work, and failures while offline, are not shown: the title comes back.
+        if (error.kind == QuotaError::Kind::cancelled || !networkUp_)
+            env_.statusItem->setTitle(previous);
+        else
+            render(renderFailure(error, Settings::shareHost()));
+    }
+
+    if (repollPending_) {
+        repollPending_ = false;
+        poll(true);
+    }
+}
+
+void StatusController::render(const PanelContent& content) {
+    env_.statusItem->setTitle(content.statusTitle);
+    setStatusItemDescription(content.statusDescription);
+    env_.popover->apply(content);
+    env_.popover->resizeToContent();
+}
+
+void StatusController::startTimerIfNeeded() {
+    if (timer_)
+        return;
+    std::weak_ptr<StatusController> weak = weak_from_this();
+    timer_ = env_.timers->scheduleRepeating(pollInterval, [weak] {
+        if (auto self = weak.lock())
+            self->poll(false);
+    });
+}
+
+void StatusController::handleNetworkChange(bool up) {
+    if (up == networkUp_)
+        return;
+    networkUp_ = up;
+    if (up) {
+        env_.popover->setErrorLine(PanelLine{});
+        env_.popover->resizeToContent();
+        startTimerIfNeeded();
+        poll(false);
+        return;
+    }
+    if (timer_)
+        timer_->invalidate();
+    timer_.reset();
+    env_.popover->setErrorLine(offlineNotice());
+    env_.popover->resizeToContent();
+}
+
+void StatusController::setStatusItemDescription(const std::string& text) {
+    env_.statusItem->setDescription(text);
+}
+
+void StatusController::togglePopover() {
+    if (env_.popover->isShown())
+        env_.popover->close();
+    else
+        env_.popover->show();
+}
+
+void StatusController::refreshClicked() { poll(true); }
+
+void StatusController::openPreferences() {
+    env_.popover->close();
+    if (!prefs_) {
+        std::weak_ptr<StatusController> weak = weak_from_this();
+        prefs_ = env_.makePreferences([weak] {
+            if (auto self = weak.lock()) {
+                self->env_.client->resetSession();
+                self->poll(true);
+            }
+        });
+    }
+    prefs_->showWindow();
+    env_.application->activate();
+}
+
+void StatusController::quitApp() { env_.application->terminate(); }
+
+} // namespace larchwell

@@ -1,0 +1,69 @@
+#pragma once
+// The program's presence in the tray while the file server's share is mounted: polls the
+// quota client (at start, every 300 s, on refresh, after saving preferences, when the network
+// returns), at most one fetch at a time, and renders every result.
+
+#include "Dispatch.h"
+#include "QuotaClient.h"
+#include "StatusPorts.h"
+
+#include <functional>
+#include <memory>
+
+namespace larchwell {
+
+class StatusController : public std::enable_shared_from_this<StatusController> {
+public:
+    using PreferencesFactory =
+        std::function<std::unique_ptr<PreferencesWindow>(std::function<void()> onSaved)>;
+
+    // The parts the controller owns for one start–stop cycle.
+    struct Environment {
+        std::shared_ptr<Queue> mainQueue;
+        std::shared_ptr<QuotaClient> client;
+        std::unique_ptr<StatusItem> statusItem;
+        std::unique_ptr<Popover> popover;
+        std::shared_ptr<TimerScheduler> timers;
+        std::unique_ptr<PathMonitor> pathMonitor;
+        PreferencesFactory makePreferences;
+        std::shared_ptr<Application> application;
+    };
+
+    static constexpr double pollInterval = 300;
+
+    static std::shared_ptr<StatusController> create(Environment environment);
+    StatusController(const StatusController&) = delete;
+    StatusController& operator=(const StatusController&) = delete;
+
+    void start();
+    // Releases the monitor, the timer, the client, the popover, the preferences window and
+    // the tray item. The last call on a controller.
+    void stop();
+
+    void togglePopover();
+    void refreshClicked();
+    void openPreferences();
+    void quitApp();
+    void poll(bool userInitiated);
+    void handleNetworkChange(bool up);
+
+    // For tests and the tray menu: whether a fetch is outstanding.
+    bool isPolling() const { return polling_; }
+
+private:
+    explicit StatusController(Environment environment);
+
+    void startTimerIfNeeded();
+    void setStatusItemDescription(const std::string& text);
+    void completeFetch(FetchResult result, const std::string& previous);
+    void render(const PanelContent& content);
+
+    Environment env_;
+    std::unique_ptr<Timer> timer_;
+    std::unique_ptr<PreferencesWindow> prefs_;
+    bool polling_ = false;
+    bool repollPending_ = false;
+    bool networkUp_ = true;
+};
+
+} // namespace larchwell

@@ -1,0 +1,108 @@
+#pragma once
+// Recording fakes of the status controller's ports.
+
+#include "StatusPorts.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace larchwell::testing {
+
+class RecordingStatusItem final : public StatusItem {
+public:
+    std::string title() const override { return title_; }
+    void setTitle(const std::string& title) override { titles.push_back(title_ = title); }
+    void setDescription(const std::string& description) override { this->description = description; }
+    void setClickAction(std::function<void()> action) override { click = std::move(action); }
+    void remove() override { removed = true; }
+
+    std::vector<std::string> titles; // every title set, in order
+    std::string description;
+    std::function<void()> click;
+    bool removed = false;
+
+private:
+    std::string title_;
+};
+
+class RecordingPopover final : public Popover {
+public:
+    void buildPanel(PanelActions panelActions) override {
+        ++builds;
+        actions = std::move(panelActions);
+    }
+    void apply(const PanelContent& panel) override {
+        content = panel;
+        errorLine = panel.errorLine;
+    }
+    void setErrorLine(const PanelLine& line) override { errorLine = line; }
+    void setRefreshEnabled(bool enabled) override { refreshEnabled = enabled; }
+    bool isShown() const override { return shown; }
+    void show() override { shown = true; }
+    void close() override { shown = false; }
+    void resizeToContent() override { ++resizes; }
+
+    int builds = 0;
+    PanelActions actions;
+    PanelContent content;
+    PanelLine errorLine;
+    bool refreshEnabled = true;
+    bool shown = false;
+    int resizes = 0;
+};
+
+// Timers that tick only when the test says so.
+class ManualTimers final : public TimerScheduler {
+public:
+    struct Entry {
+        double interval = 0;
+        std::function<void()> tick;
+        bool valid = true;
+    };
+    std::unique_ptr<Timer> scheduleRepeating(double seconds, std::function<void()> tick) override;
+    // The timer scheduled last, if it is still valid.
+    Entry* active();
+    std::vector<std::shared_ptr<Entry>> scheduled;
+};
+
+// A path monitor whose reports the test sends; the handler runs where the test calls it.
+class ManualPathMonitor final : public PathMonitor {
+public:
+    void start(std::function<void(bool)> reportHandler) override { handler = std::move(reportHandler); }
+    void cancel() override {
+        cancelled = true;
+        handler = nullptr;
+    }
+    void report(bool satisfied) {
+        if (handler)
+            handler(satisfied);
+    }
+    std::function<void(bool)> handler;
+    bool cancelled = false;
+};
+
+class RecordingPreferences final : public PreferencesWindow {
+public:
+    struct Record {
+        int shows = 0;
+        bool closed = false;
+        std::function<void()> onSaved;
+    };
+    explicit RecordingPreferences(std::shared_ptr<Record> record) : record_(std::move(record)) {}
+    void showWindow() override { ++record_->shows; }
+    void close() override { record_->closed = true; }
+
+private:
+    std::shared_ptr<Record> record_;
+};
+
+class RecordingApplication final : public Application {
+public:
+    void terminate() override { ++terminations; }
+    void activate() override { ++activations; }
+    int terminations = 0;
+    int activations = 0;
+};
+
+} // namespace larchwell::testing
