@@ -4,7 +4,7 @@
 namespace larchwell {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Seconds since 1970-01-01 00:00 UTC.
     virtual double now() const = 0;
@@ -12,7 +12,7 @@ public:
 
 // The system's wall clock.
 class SystemClock final : public Clock {
-public:
+  public:
     double now() const override;
 };
 

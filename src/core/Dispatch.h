@@ -7,7 +7,7 @@
 namespace larchwell {
 
 class Queue {
-public:
+  public:
     virtual ~Queue() = default;
     // Safe to call from any thread; never runs `work` before returning.
     virtual void async(std::function<void()> work) = 0;

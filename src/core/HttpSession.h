@@ -19,7 +19,7 @@ struct HttpRequest {
 };
 
 class HttpTask {
-public:
+  public:
     virtual ~HttpTask() = default;
     // Starts the request; the task does nothing before.
     virtual void resume() = 0;
@@ -28,7 +28,7 @@ public:
 };
 
 class HttpSession {
-public:
+  public:
     // Called exactly once per task, on the session's thread, also when cancelled.
     using Completion = std::function<void(TransportAnswer)>;
 

@@ -27,7 +27,9 @@ template <typename T> FormatArg toFormatArg(T&& value) {
 } // namespace detail
 
 // Without arguments the text is returned as written: no format processing.
-inline std::string L(std::string_view key) { return detail::localizedText(key, {}, false); }
+inline std::string L(std::string_view key) {
+    return detail::localizedText(key, {}, false);
+}
 
 // With arguments the text is a format; an argument's own text is never interpreted.
 template <typename... Args> std::string L(std::string_view key, Args&&... args) {

@@ -12,10 +12,12 @@ namespace larchwell {
 
 namespace {
 
-constexpr double tokenMargin = 30;      // seconds before expiry a token is no longer sent
-constexpr double requestTimeout = 60;   // seconds for one request
+constexpr double tokenMargin = 30;    // seconds before expiry a token is no longer sent
+constexpr double requestTimeout = 60; // seconds for one request
 
-FetchResult cancelled() { return QuotaError::of(QuotaError::Kind::cancelled); }
+FetchResult cancelled() {
+    return QuotaError::of(QuotaError::Kind::cancelled);
+}
 
 bool isFailure(const FetchResult& result, QuotaError::Kind kind) {
     const auto* error = std::get_if<QuotaError>(&result);
@@ -148,7 +150,8 @@ Settings::CredentialLookup QuotaClient::resolveCredentials(SecureItemStore& keyc
                                                            bool fileServerDenied) {
     using Lookup = Settings::CredentialLookup;
     if (!username.empty()) {
-        if (auto password = Keychain::loadPassword(keychain, username); password && !password->empty())
+        if (auto password = Keychain::loadPassword(keychain, username);
+            password && !password->empty())
             return {Lookup::Kind::found, {username, *password}};
     }
     const std::string host = trimmed(shareHost);
@@ -239,8 +242,8 @@ void QuotaClient::sendBasic(const std::string& url, const Binding& binding,
 
 void QuotaClient::performRequest(const std::string& url, const std::string& authorization,
                                  std::int64_t generation, Completion completion) {
-    HttpRequest request{url, {{"Accept", "application/json"}, {"Authorization", authorization}},
-                        requestTimeout};
+    HttpRequest request{
+        url, {{"Accept", "application/json"}, {"Authorization", authorization}}, requestTimeout};
     std::weak_ptr<QuotaClient> weak = weak_from_this();
     auto task = env_.session->dataTask(
         std::move(request), [weak, mainQueue = env_.mainQueue, generation,

@@ -19,7 +19,7 @@
 namespace larchwell {
 
 class QuotaClient : public std::enable_shared_from_this<QuotaClient> {
-public:
+  public:
     using Completion = std::function<void(FetchResult)>;
     using Fingerprint = std::array<unsigned char, 32>;
 
@@ -64,7 +64,7 @@ public:
                                                          const std::string& serviceHost,
                                                          bool fileServerDenied);
 
-private:
+  private:
     explicit QuotaClient(Environment environment);
 
     bool tokenIsUsable() const;

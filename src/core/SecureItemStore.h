@@ -11,9 +11,9 @@ using OSStatus = std::int32_t;
 
 namespace KeychainStatus {
 inline constexpr OSStatus success = 0;
-inline constexpr OSStatus param = -50;          // invalid parameter
-inline constexpr OSStatus userCanceled = -128;  // the user dismissed the unlock prompt
-inline constexpr OSStatus authFailed = -25293;  // authorisation failed
+inline constexpr OSStatus param = -50;         // invalid parameter
+inline constexpr OSStatus userCanceled = -128; // the user dismissed the unlock prompt
+inline constexpr OSStatus authFailed = -25293; // authorisation failed
 inline constexpr OSStatus itemNotFound = -25300;
 inline constexpr OSStatus notAvailable = -25291; // no keyring service reachable
 inline constexpr OSStatus ioError = -36;         // any other failure of the keyring
@@ -46,7 +46,7 @@ struct InternetPasswordResult {
 // Stand-in for the item calls. Every call may block while the keyring asks the
 // user to unlock; a dismissed prompt answers userCanceled.
 class SecureItemStore {
-public:
+  public:
     virtual ~SecureItemStore() = default;
     // Replaces the data of an existing item; itemNotFound when there is none.
     virtual OSStatus update(const GenericPasswordKey& key, const std::string& data) = 0;

@@ -12,7 +12,7 @@
 namespace larchwell {
 
 class SerialQueue final : public Queue {
-public:
+  public:
     explicit SerialQueue(std::string label);
     // Runs what is already queued, then ends the thread.
     ~SerialQueue() override;
@@ -22,7 +22,7 @@ public:
     void async(std::function<void()> work) override;
     const std::string& label() const { return label_; }
 
-private:
+  private:
     void run();
 
     std::string label_;

@@ -63,7 +63,8 @@ void StatusController::stop() {
 
 void StatusController::poll(bool userInitiated) {
     if (polling_) {
-        // A tick or a network poll meeting an outstanding fetch is dropped; the user's wish is kept.
+        // A tick or a network poll meeting an outstanding fetch is dropped; the user's wish is
+        // kept.
         if (userInitiated)
             repollPending_ = true;
         return;
@@ -150,7 +151,9 @@ void StatusController::togglePopover() {
         env_.popover->show();
 }
 
-void StatusController::refreshClicked() { poll(true); }
+void StatusController::refreshClicked() {
+    poll(true);
+}
 
 void StatusController::openPreferences() {
     env_.popover->close();
@@ -167,6 +170,8 @@ void StatusController::openPreferences() {
     env_.application->activate();
 }
 
-void StatusController::quitApp() { env_.application->terminate(); }
+void StatusController::quitApp() {
+    env_.application->terminate();
+}
 
 } // namespace larchwell

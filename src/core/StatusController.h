@@ -13,7 +13,7 @@
 namespace larchwell {
 
 class StatusController : public std::enable_shared_from_this<StatusController> {
-public:
+  public:
     using PreferencesFactory =
         std::function<std::unique_ptr<PreferencesWindow>(std::function<void()> onSaved)>;
 
@@ -50,7 +50,7 @@ public:
     // For tests and the tray menu: whether a fetch is outstanding.
     bool isPolling() const { return polling_; }
 
-private:
+  private:
     explicit StatusController(Environment environment);
 
     void startTimerIfNeeded();

@@ -13,7 +13,7 @@ namespace larchwell {
 // The tray item: a title (status glyph and percentage) and a description (tooltip and
 // accessible label). A click calls the action given to `setClickAction`.
 class StatusItem {
-public:
+  public:
     virtual ~StatusItem() = default;
     virtual std::string title() const = 0;
     virtual void setTitle(const std::string& title) = 0;
@@ -32,7 +32,7 @@ struct PanelActions {
 
 // The popover and the panel it holds.
 class Popover {
-public:
+  public:
     virtual ~Popover() = default;
     // Builds the panel once, with its initial content, and wires its buttons.
     virtual void buildPanel(PanelActions actions) = 0;
@@ -49,13 +49,13 @@ public:
 
 // A repeating timer on the main loop; ends when invalidated or released.
 class Timer {
-public:
+  public:
     virtual ~Timer() = default;
     virtual void invalidate() = 0;
 };
 
 class TimerScheduler {
-public:
+  public:
     virtual ~TimerScheduler() = default;
     // The first tick comes one interval after scheduling; ticks run on the main thread.
     virtual std::unique_ptr<Timer> scheduleRepeating(double seconds,
@@ -64,7 +64,7 @@ public:
 
 // Network reachability. The handler runs on the monitor's own queue, never on the main thread.
 class PathMonitor {
-public:
+  public:
     virtual ~PathMonitor() = default;
     virtual void start(std::function<void(bool satisfied)> handler) = 0;
     // No handler call begins after cancel returns.
@@ -73,7 +73,7 @@ public:
 
 // The preferences window; `onSaved` was given when it was made.
 class PreferencesWindow {
-public:
+  public:
     virtual ~PreferencesWindow() = default;
     virtual void showWindow() = 0;
     virtual void close() = 0;
@@ -81,7 +81,7 @@ public:
 
 // The application object: quitting and coming to the front.
 class Application {
-public:
+  public:
     virtual ~Application() = default;
     virtual void terminate() = 0;
     virtual void activate() = 0;

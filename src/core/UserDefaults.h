@@ -8,7 +8,7 @@
 namespace larchwell {
 
 class UserDefaults {
-public:
+  public:
     virtual ~UserDefaults() = default;
     // The stored string, or none when nothing is stored (or the store cannot be read).
     virtual std::optional<std::string> string(std::string_view key) const = 0;

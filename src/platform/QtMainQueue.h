@@ -8,12 +8,12 @@
 namespace larchwell {
 
 class QtMainQueue final : public Queue {
-public:
+  public:
     // Must be made on the main thread, after the application object.
     QtMainQueue() = default;
     void async(std::function<void()> work) override;
 
-private:
+  private:
     // Work posted to a gone queue is dropped with it; only the process end does that.
     QObject context_;
 };

@@ -12,7 +12,7 @@
 namespace larchwell::testing {
 
 class ManualQueue final : public Queue {
-public:
+  public:
     void async(std::function<void()> work) override;
     // Runs queued work, including work queued meanwhile, until none is left; returns how much ran.
     int runUntilIdle();
@@ -21,7 +21,7 @@ public:
                   std::chrono::milliseconds bound = std::chrono::seconds(20));
     bool empty() const;
 
-private:
+  private:
     bool runOne();
 
     mutable std::mutex mutex_;

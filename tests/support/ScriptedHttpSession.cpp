@@ -2,7 +2,9 @@
 
 namespace larchwell::testing {
 
-void ScriptedHttpSession::Task::resume() { resumed = true; }
+void ScriptedHttpSession::Task::resume() {
+    resumed = true;
+}
 
 void ScriptedHttpSession::Task::cancel() {
     cancelRequested = true;

@@ -10,7 +10,7 @@
 namespace larchwell::testing {
 
 class ScriptedHttpSession final : public HttpSession {
-public:
+  public:
     struct Task final : HttpTask {
         HttpRequest request;
         Completion completion;

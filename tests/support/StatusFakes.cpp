@@ -4,12 +4,12 @@ namespace larchwell::testing {
 
 namespace {
 class ManualTimer final : public Timer {
-public:
+  public:
     explicit ManualTimer(std::shared_ptr<ManualTimers::Entry> entry) : entry_(std::move(entry)) {}
     ~ManualTimer() override { invalidate(); }
     void invalidate() override { entry_->valid = false; }
 
-private:
+  private:
     std::shared_ptr<ManualTimers::Entry> entry_;
 };
 } // namespace

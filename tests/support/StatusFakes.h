@@ -10,10 +10,12 @@
 namespace larchwell::testing {
 
 class RecordingStatusItem final : public StatusItem {
-public:
+  public:
     std::string title() const override { return title_; }
     void setTitle(const std::string& title) override { titles.push_back(title_ = title); }
-    void setDescription(const std::string& description) override { this->description = description; }
+    void setDescription(const std::string& description) override {
+        this->description = description;
+    }
     void setClickAction(std::function<void()> action) override { click = std::move(action); }
     void remove() override { removed = true; }
 
@@ -22,12 +24,12 @@ public:
     std::function<void()> click;
     bool removed = false;
 
-private:
+  private:
     std::string title_;
 };
 
 class RecordingPopover final : public Popover {
-public:
+  public:
     void buildPanel(PanelActions panelActions) override {
         ++builds;
         actions = std::move(panelActions);
@@ -54,7 +56,7 @@ public:
 
 // Timers that tick only when the test says so.
 class ManualTimers final : public TimerScheduler {
-public:
+  public:
     struct Entry {
         double interval = 0;
         std::function<void()> tick;
@@ -68,8 +70,10 @@ public:
 
 // A path monitor whose reports the test sends; the handler runs where the test calls it.
 class ManualPathMonitor final : public PathMonitor {
-public:
-    void start(std::function<void(bool)> reportHandler) override { handler = std::move(reportHandler); }
+  public:
+    void start(std::function<void(bool)> reportHandler) override {
+        handler = std::move(reportHandler);
+    }
     void cancel() override {
         cancelled = true;
         handler = nullptr;
@@ -83,7 +87,7 @@ public:
 };
 
 class RecordingPreferences final : public PreferencesWindow {
-public:
+  public:
     struct Record {
         int shows = 0;
         bool closed = false;
@@ -93,12 +97,12 @@ public:
     void showWindow() override { ++record_->shows; }
     void close() override { record_->closed = true; }
 
-private:
+  private:
     std::shared_ptr<Record> record_;
 };
 
 class RecordingApplication final : public Application {
-public:
+  public:
     void terminate() override { ++terminations; }
     void activate() override { ++activations; }
     int terminations = 0;

@@ -6,12 +6,12 @@
 namespace larchwell::testing {
 
 class VirtualClock final : public Clock {
-public:
+  public:
     explicit VirtualClock(double start = 1'700'000'000) : now_(start) {}
     double now() const override { return now_; }
     void advance(double seconds) { now_ += seconds; }
 
-private:
+  private:
     double now_;
 };
 

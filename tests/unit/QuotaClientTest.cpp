@@ -1,0 +1,416 @@
+#include "QuotaClient.h"
+
+#include "FakeSecureItemStore.h"
+#include "FakeUserDefaults.h"
+#include "Keychain.h"
+#include "ManualQueue.h"
+#include "ScriptedHttpSession.h"
+#include "VirtualClock.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace larchwell {
+namespace {
+
+using testing::ManualQueue;
+using testing::ScriptedHttpSession;
+using testing::VirtualClock;
+using Kind = QuotaError::Kind;
+
+constexpr const char* serviceURL = "https://quota.example.org";
+constexpr const char* requestURL = "https://quota.example.org/quota";
+
+std::string report(const std::string& session = {}) {
+    std::string body = R"({"user":"alice","space":{"used":1,"soft":2,"quota":3,"status":"ok"})";
+    if (!session.empty())
+        body += R"(,"session":)" + session;
+    return body + "}";
+}
+
+std::string tokenBlock(const std::string& token, std::int64_t expiresAt) {
+    return R"({"token":")" + token + R"(","expires_at":)" + std::to_string(expiresAt) +
+           R"(,"ttl_seconds":3600})";
+}
+
+// Holds what one fetch delivered.
+struct Outcome {
+    int calls = 0;
+    std::optional<FetchResult> result;
+
+    bool done() const { return calls > 0; }
+    bool failedWith(Kind kind) const {
+        const auto* error = result ? std::get_if<QuotaError>(&*result) : nullptr;
+        return error && error->kind == kind;
+    }
+    bool succeeded() const { return result && std::holds_alternative<Quota>(*result); }
+};
+
+class QuotaClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Settings::useStore(defaults);
+        Settings::setServerURL(serviceURL);
+        Settings::setShareHost("files.example.org");
+        Settings::setUsername("alice");
+        Keychain::savePassword(*keychain, "alice", "secret");
+        client = QuotaClient::create({mainQueue, keychainQueue, session, clock, keychain});
+    }
+    void TearDown() override { Settings::useStore(nullptr); }
+
+    std::shared_ptr<Outcome> fetch(bool userInitiated = false) {
+        auto outcome = std::make_shared<Outcome>();
+        client->fetch(userInitiated, [outcome](FetchResult result) {
+            ++outcome->calls;
+            outcome->result = std::move(result);
+        });
+        return outcome;
+    }
+
+    // Runs the keychain queue and the main queue until neither has work.
+    void drain() {
+        while (keychainQueue->runUntilIdle() + mainQueue->runUntilIdle() > 0) {
+        }
+    }
+
+    std::shared_ptr<ScriptedHttpSession::Task> lastTask() {
+        return session->tasks.empty() ? nullptr : session->tasks.back();
+    }
+
+    // Fetches, answers the request with the body, and drains.
+    std::shared_ptr<Outcome> fetchAnswered(long status, const std::string& body,
+                                           bool userInitiated = false) {
+        auto outcome = fetch(userInitiated);
+        drain();
+        lastTask()->answer(status, body);
+        drain();
+        return outcome;
+    }
+
+    std::shared_ptr<testing::FakeUserDefaults> defaults =
+        std::make_shared<testing::FakeUserDefaults>();
+    std::shared_ptr<ManualQueue> mainQueue = std::make_shared<ManualQueue>();
+    std::shared_ptr<ManualQueue> keychainQueue = std::make_shared<ManualQueue>();
+    std::shared_ptr<ScriptedHttpSession> session = std::make_shared<ScriptedHttpSession>();
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::shared_ptr<testing::FakeSecureItemStore> keychain =
+        std::make_shared<testing::FakeSecureItemStore>();
+    std::shared_ptr<QuotaClient> client;
+};
+
+TEST_F(QuotaClientTest, BasicFirstThenBearerWithTheTokenOfTheReport) {
+    auto first = fetch();
+    EXPECT_FALSE(first->done());
+    EXPECT_TRUE(session->tasks.empty()) << "credentials are resolved on the keychain queue first";
+    drain();
+    ASSERT_EQ(session->tasks.size(), 1u);
+    auto task = lastTask();
+    EXPECT_TRUE(task->resumed);
+    EXPECT_EQ(task->request.url, requestURL);
+    EXPECT_EQ(task->request.timeoutSeconds, 60);
+    ASSERT_EQ(task->request.headers.size(), 2u);
+    EXPECT_EQ(task->header("Accept"), "application/json");
+    EXPECT_EQ(task->header("Authorization"), "Basic YWxpY2U6c2VjcmV0"); // alice:secret
+    task->answer(200, report(tokenBlock("tok-1", static_cast<std::int64_t>(clock->now()) + 3600)));
+    EXPECT_FALSE(first->done()) << "delivered through the main queue";
+    drain();
+    EXPECT_EQ(first->calls, 1);
+    EXPECT_TRUE(first->succeeded());
+
+    auto second = fetch();
+    ASSERT_EQ(session->tasks.size(), 2u) << "a usable token is sent at once";
+    EXPECT_EQ(lastTask()->header("Authorization"), "Bearer tok-1");
+    lastTask()->answer(200, report());
+    drain();
+    EXPECT_TRUE(second->succeeded());
+
+    auto third = fetch();
+    EXPECT_EQ(lastTask()->header("Authorization"), "Bearer tok-1")
+        << "a report without a token keeps the one there is";
+}
+
+TEST_F(QuotaClientTest, TokenIsSentOnlyWhileMoreThanThirtySecondsRemain) {
+    struct Case {
+        double expiresIn; // seconds from now; 0 = no expiry given
+        bool bearer;
+    };
+    for (const Case& c : {Case{30, false}, Case{31, true}, Case{-5, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.expiresIn);
+        client->resetSession();
+        const auto now = static_cast<std::int64_t>(clock->now());
+        const std::int64_t expiresAt = c.expiresIn == 0 ? 0 : now + std::int64_t(c.expiresIn);
+        fetchAnswered(200, report(tokenBlock("tok", expiresAt)));
+        fetch();
+        drain();
+        const std::string authorization = lastTask()->header("Authorization");
+        EXPECT_EQ(authorization.rfind(c.bearer ? "Bearer " : "Basic ", 0), 0u) << authorization;
+    }
+}
+
+TEST_F(QuotaClientTest, RejectedTokenFallsBackToBasicWithinTheSameFetch) {
+    fetchAnswered(200, report(tokenBlock("tok-1", 0)));
+    auto outcome = fetch();
+    ASSERT_EQ(lastTask()->header("Authorization"), "Bearer tok-1");
+    lastTask()->answer(401, "");
+    drain();
+    EXPECT_FALSE(outcome->done()) << "the Basic attempt decides the fetch";
+    ASSERT_EQ(session->tasks.size(), 3u);
+    EXPECT_EQ(lastTask()->header("Authorization"), "Basic YWxpY2U6c2VjcmV0");
+    lastTask()->answer(200, report());
+    drain();
+    EXPECT_EQ(outcome->calls, 1);
+    EXPECT_TRUE(outcome->succeeded());
+
+    fetch();
+    drain();
+    EXPECT_EQ(lastTask()->header("Authorization").rfind("Basic ", 0), 0u) << "token dropped";
+}
+
+TEST_F(QuotaClientTest, RefusedBasicCredentialsAreNotSentAgainUntilSomethingChanges) {
+    EXPECT_TRUE(fetchAnswered(401, "")->failedWith(Kind::unauthorized));
+    ASSERT_EQ(session->tasks.size(), 1u);
+
+    auto timerFetch = fetch();
+    drain();
+    EXPECT_TRUE(timerFetch->failedWith(Kind::unauthorized));
+    EXPECT_EQ(session->tasks.size(), 1u) << "same credentials: nothing sent";
+
+    Keychain::savePassword(*keychain, "alice", "new secret");
+    fetch();
+    drain();
+    EXPECT_EQ(session->tasks.size(), 2u) << "a changed password is sent";
+    lastTask()->answer(401, "");
+    drain();
+
+    fetch(/*userInitiated=*/true);
+    drain();
+    EXPECT_EQ(session->tasks.size(), 3u) << "the user's refresh tries again";
+    lastTask()->answer(200, report());
+    drain();
+    Keychain::savePassword(*keychain, "alice", "secret");
+    fetch();
+    drain();
+    EXPECT_EQ(session->tasks.size(), 4u) << "a success forgets the refusal";
+}
+
+TEST_F(QuotaClientTest, ChangedSettingsSupersedeTheRequestInFlight) {
+    fetchAnswered(200, report(tokenBlock("tok-1", 0)));
+    auto inFlight = fetch();
+    auto bearerTask = lastTask();
+    Settings::setShareHost("files.example.org "); // white space alone is a change
+
+    auto next = fetch();
+    EXPECT_TRUE(bearerTask->cancelRequested);
+    drain();
+    EXPECT_TRUE(inFlight->failedWith(Kind::cancelled));
+    EXPECT_EQ(lastTask()->header("Authorization").rfind("Basic ", 0), 0u) << "token dropped";
+    lastTask()->answer(200, report());
+    drain();
+    EXPECT_TRUE(next->succeeded());
+}
+
+TEST_F(QuotaClientTest, LateAnswerOfAnOldBindingRecordsNothing) {
+    auto old = fetch();
+    drain();
+    // The answer, with a token, is on its way to the main thread when the settings change.
+    lastTask()->answer(200, report(tokenBlock("stale", 0)));
+    Settings::setUsername("bob");
+    Keychain::savePassword(*keychain, "bob", "pw");
+    fetch();
+    drain();
+    EXPECT_TRUE(old->failedWith(Kind::cancelled));
+    lastTask()->answer(200, report());
+    drain();
+    fetch();
+    drain();
+    EXPECT_EQ(lastTask()->header("Authorization").rfind("Basic ", 0), 0u)
+        << "the stale token was not recorded";
+}
+
+TEST_F(QuotaClientTest, EquivalentSpellingsOfTheURLAreOneBinding) {
+    fetchAnswered(200, report(tokenBlock("tok-1", 0)));
+    Settings::setServerURL("  https://quota.example.org/quota/ ");
+    fetch();
+    EXPECT_EQ(lastTask()->header("Authorization"), "Bearer tok-1");
+    EXPECT_EQ(lastTask()->request.url, requestURL);
+}
+
+TEST_F(QuotaClientTest, RefusedURLFailsAtOnceAndKeepsTheState) {
+    fetchAnswered(200, report(tokenBlock("tok-1", 0)));
+    const size_t sent = session->tasks.size();
+    for (const auto& [url, kind] :
+         {std::pair{"http://quota.example.org", Kind::insecureURL}, std::pair{"", Kind::badURL}}) {
+        Settings::setServerURL(url);
+        auto outcome = fetch();
+        EXPECT_EQ(outcome->calls, 1) << "before fetch returns";
+        EXPECT_TRUE(outcome->failedWith(kind));
+    }
+    EXPECT_EQ(session->tasks.size(), sent);
+    Settings::setServerURL(serviceURL);
+    fetch();
+    EXPECT_EQ(lastTask()->header("Authorization"), "Bearer tok-1");
+}
+
+TEST_F(QuotaClientTest, ResetSessionCancelsTheRequestAndStartsOver) {
+    fetchAnswered(200, report(tokenBlock("tok-1", 0)));
+    auto inFlight = fetch();
+    client->resetSession();
+    drain();
+    EXPECT_TRUE(inFlight->failedWith(Kind::cancelled));
+    fetch();
+    drain();
+    EXPECT_EQ(lastTask()->header("Authorization").rfind("Basic ", 0), 0u);
+}
+
+TEST_F(QuotaClientTest, KeychainAnswerAfterTheGenerationChangedSendsNothing) {
+    auto outcome = fetch();
+    client->resetSession(); // while the keychain is still being asked
+    drain();
+    EXPECT_TRUE(outcome->failedWith(Kind::cancelled));
+    EXPECT_TRUE(session->tasks.empty());
+}
+
+TEST_F(QuotaClientTest, InvalidateEndsEverythingAsCancelled) {
+    auto waitingForKeychain = fetch();
+    client->invalidate();
+    EXPECT_TRUE(session->invalidated);
+    drain();
+    EXPECT_TRUE(waitingForKeychain->failedWith(Kind::cancelled));
+    EXPECT_TRUE(session->tasks.empty());
+
+    auto afterwards = fetch();
+    EXPECT_EQ(afterwards->calls, 1) << "synchronously";
+    EXPECT_TRUE(afterwards->failedWith(Kind::cancelled));
+}
+
+TEST_F(QuotaClientTest, RequestInFlightEndsAsCancelledWhenInvalidated) {
+    auto outcome = fetch();
+    drain();
+    client->invalidate();
+    drain();
+    EXPECT_EQ(outcome->calls, 1);
+    EXPECT_TRUE(outcome->failedWith(Kind::cancelled));
+}
+
+TEST_F(QuotaClientTest, ReleasedClientCompletesWorkInFlightAsCancelled) {
+    auto atKeychain = fetch();
+    client.reset();
+    drain();
+    EXPECT_TRUE(atKeychain->failedWith(Kind::cancelled));
+
+    client = QuotaClient::create({mainQueue, keychainQueue, session, clock, keychain});
+    auto atServer = fetch();
+    drain();
+    client.reset();
+    lastTask()->answer(200, report());
+    drain();
+    EXPECT_EQ(atServer->calls, 1);
+    EXPECT_TRUE(atServer->failedWith(Kind::cancelled));
+}
+
+TEST_F(QuotaClientTest, FailuresOfTheExchangeReachTheCaller) {
+    struct Case {
+        TransportAnswer answer;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {{"", 302, {}}, Kind::redirect},
+        {{"", 500, {}}, Kind::http},
+        {{"", 200, {}}, Kind::emptyResponse},
+        {{"[1]", 200, {}}, Kind::decode},
+        {{{}, {}, TransportError{false, "Connection refused"}}, Kind::network},
+    };
+    for (const Case& c : cases) {
+        auto outcome = fetch();
+        drain();
+        lastTask()->answer(c.answer);
+        drain();
+        EXPECT_TRUE(outcome->failedWith(c.kind)) << int(c.kind);
+    }
+}
+
+TEST_F(QuotaClientTest, FileServerPasswordIsUsedUnderItsOwnAccount) {
+    Keychain::deletePassword(*keychain, "alice");
+    keychain->addInternetPassword("files.example.org", InternetPasswordQuery::Protocol::smb,
+                                  "ALICE-SMB", "smbpass");
+    fetch();
+    drain();
+    ASSERT_EQ(session->tasks.size(), 1u);
+    EXPECT_EQ(lastTask()->header("Authorization"), "Basic QUxJQ0UtU01COnNtYnBhc3M=");
+}
+
+TEST_F(QuotaClientTest, RefusedFileServerItemIsNotAskedForAgainUntilTheUserRefreshes) {
+    Keychain::deletePassword(*keychain, "alice");
+    keychain->scriptInternetPasswordStatus(KeychainStatus::userCanceled);
+    EXPECT_TRUE([&] {
+        auto o = fetch();
+        drain();
+        return o->failedWith(Kind::keychainDenied);
+    }());
+    const int queries = keychain->internetPasswordQueries();
+
+    auto timerFetch = fetch();
+    drain();
+    EXPECT_TRUE(timerFetch->failedWith(Kind::keychainDenied));
+    EXPECT_EQ(keychain->internetPasswordQueries(), queries) << "the refusal is remembered";
+
+    auto userFetch = fetch(/*userInitiated=*/true);
+    drain();
+    EXPECT_TRUE(userFetch->failedWith(Kind::keychainDenied));
+    EXPECT_GT(keychain->internetPasswordQueries(), queries) << "the user asked: ask again";
+}
+
+TEST_F(QuotaClientTest, NonASCIICredentialsAreEncodedAsUTF8) {
+    Settings::setUsername("jürgen");
+    Keychain::savePassword(*keychain, "jürgen", "pässwort");
+    fetch();
+    drain();
+    EXPECT_EQ(lastTask()->header("Authorization"), "Basic asO8cmdlbjpww6Rzc3dvcnQ=");
+}
+
+TEST(QuotaClientCredentials, ResolutionFollowsOwnPasswordThenTheFileServerInItsDomain) {
+    using Lookup = Settings::CredentialLookup;
+    struct Case {
+        const char* name;
+        std::string username;
+        std::string ownPassword; // empty: none stored
+        std::string shareHost;
+        std::string serviceHost;
+        bool deniedBefore;
+        Lookup::Kind expected;
+        bool asksFileServer;
+    };
+    const Case cases[] = {
+        {"own password", "alice", "pw", "files.example.org", "quota.example.org", false,
+         Lookup::Kind::found, false},
+        {"blank user is a user", " ", "pw", "", "quota.example.org", false, Lookup::Kind::found,
+         false},
+        {"no file server", "alice", "", " \t", "quota.example.org", false,
+         Lookup::Kind::notConfigured, false},
+        {"out of domain never prompts", "", "", "files.other.net", "quota.example.org", false,
+         Lookup::Kind::fileServerOutOfDomain, false},
+        {"refused before", "", "", "files.example.org", "quota.example.org", true,
+         Lookup::Kind::fileServerDenied, false},
+        {"no item", "alice", "", "files.example.org", "quota.example.org", false,
+         Lookup::Kind::notConfigured, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeSecureItemStore store;
+        if (!c.ownPassword.empty())
+            Keychain::savePassword(store, c.username, c.ownPassword);
+        const Lookup lookup = QuotaClient::resolveCredentials(store, c.username, c.shareHost,
+                                                              c.serviceHost, c.deniedBefore);
+        EXPECT_EQ(lookup.kind, c.expected);
+        EXPECT_EQ(store.internetPasswordQueries() > 0, c.asksFileServer);
+    }
+}
+
+TEST(QuotaClientCredentials, FingerprintSeparatesItsParts) {
+    EXPECT_EQ(QuotaClient::fingerprint("u", "a", "b"), QuotaClient::fingerprint("u", "a", "b"));
+    EXPECT_NE(QuotaClient::fingerprint("u", "ab", ""), QuotaClient::fingerprint("u", "a", "b"));
+    EXPECT_NE(QuotaClient::fingerprint("u", "a", "b"), QuotaClient::fingerprint("v", "a", "b"));
+}
+
+} // namespace
+} // namespace larchwell

@@ -1,0 +1,268 @@
+#include "StatusController.h"
+
+#include "FakeSecureItemStore.h"
+#include "FakeUserDefaults.h"
+#include "Keychain.h"
+#include "Localization.h"
+#include "ManualQueue.h"
+#include "ScriptedHttpSession.h"
+#include "StatusFakes.h"
+#include "StatusTitle.h"
+#include "VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+namespace larchwell {
+namespace {
+
+using namespace larchwell::testing;
+
+constexpr const char* goodReport =
+    R"({"user":"alice","space":{"used":50,"soft":100,"quota":200,"status":"ok"}})";
+
+class StatusControllerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Settings::useStore(defaults);
+        Settings::setServerURL("https://quota.example.org");
+        Settings::setUsername("alice");
+        Keychain::savePassword(*keychain, "alice", "secret");
+
+        auto item = std::make_unique<RecordingStatusItem>();
+        auto pop = std::make_unique<RecordingPopover>();
+        auto monitor = std::make_unique<ManualPathMonitor>();
+        statusItem = item.get();
+        popover = pop.get();
+        pathMonitor = monitor.get();
+        client = QuotaClient::create({mainQueue, keychainQueue, session, clock, keychain});
+        controller = StatusController::create({
+            mainQueue,
+            client,
+            std::move(item),
+            std::move(pop),
+            timers,
+            std::move(monitor),
+            [this](std::function<void()> onSaved) {
+                ++preferencesMade;
+                prefs->onSaved = std::move(onSaved);
+                return std::make_unique<RecordingPreferences>(prefs);
+            },
+            application,
+        });
+    }
+    void TearDown() override { Settings::useStore(nullptr); }
+
+    void drain() {
+        while (keychainQueue->runUntilIdle() + mainQueue->runUntilIdle() > 0) {
+        }
+    }
+    // Answers the newest request and lets the completion run.
+    void answer(long status = 200, const std::string& body = goodReport) {
+        drain();
+        ASSERT_FALSE(session->tasks.empty());
+        session->tasks.back()->answer(status, body);
+        drain();
+    }
+    size_t requests() const { return session->tasks.size(); }
+    void tick() {
+        ASSERT_NE(timers->active(), nullptr);
+        timers->active()->tick();
+        drain();
+    }
+    void network(bool up) {
+        pathMonitor->report(up);
+        drain();
+    }
+
+    std::shared_ptr<FakeUserDefaults> defaults = std::make_shared<FakeUserDefaults>();
+    std::shared_ptr<ManualQueue> mainQueue = std::make_shared<ManualQueue>();
+    std::shared_ptr<ManualQueue> keychainQueue = std::make_shared<ManualQueue>();
+    std::shared_ptr<ScriptedHttpSession> session = std::make_shared<ScriptedHttpSession>();
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::shared_ptr<FakeSecureItemStore> keychain = std::make_shared<FakeSecureItemStore>();
+    std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
+    std::shared_ptr<RecordingApplication> application = std::make_shared<RecordingApplication>();
+    std::shared_ptr<RecordingPreferences::Record> prefs =
+        std::make_shared<RecordingPreferences::Record>();
+    int preferencesMade = 0;
+    RecordingStatusItem* statusItem = nullptr;
+    RecordingPopover* popover = nullptr;
+    ManualPathMonitor* pathMonitor = nullptr;
+    std::shared_ptr<QuotaClient> client;
+    std::shared_ptr<StatusController> controller;
+};
+
+TEST_F(StatusControllerTest, StartShowsTheItemAndPollsOnce) {
+    controller->start();
+    EXPECT_EQ(statusItem->titles, (std::vector<std::string>{"\u23F3", "\u26AA"}));
+    EXPECT_EQ(statusItem->description, "Larchwell");
+    EXPECT_EQ(popover->builds, 1);
+    EXPECT_FALSE(popover->refreshEnabled);
+    ASSERT_NE(timers->active(), nullptr);
+    EXPECT_EQ(timers->active()->interval, 300);
+    ASSERT_TRUE(pathMonitor->handler);
+    drain();
+    EXPECT_EQ(requests(), 1u);
+
+    answer();
+    const FetchResult parsed = parse(std::string(goodReport), 200, std::nullopt);
+    const PanelContent expected = renderReport(std::get<Quota>(parsed), currentLocale());
+    EXPECT_EQ(statusItem->title(), expected.statusTitle);
+    EXPECT_EQ(statusItem->description, expected.statusDescription);
+    EXPECT_EQ(popover->content, expected);
+    EXPECT_TRUE(popover->refreshEnabled);
+    EXPECT_GT(popover->resizes, 0);
+}
+
+TEST_F(StatusControllerTest, RefreshesDuringAFetchYieldExactlyOneMoreUserFetch) {
+    controller->start();
+    drain();
+    controller->refreshClicked();
+    controller->refreshClicked();
+    popover->actions.refresh();
+    EXPECT_EQ(requests(), 1u);
+    answer();
+    EXPECT_EQ(requests(), 2u) << "one re-poll right after the completion";
+    EXPECT_TRUE(controller->isPolling());
+    answer();
+    EXPECT_EQ(requests(), 2u);
+    EXPECT_FALSE(controller->isPolling());
+}
+
+TEST_F(StatusControllerTest, TimerTickDuringAFetchIsDropped) {
+    controller->start();
+    tick();
+    answer();
+    EXPECT_EQ(requests(), 1u);
+    tick();
+    EXPECT_EQ(requests(), 2u);
+}
+
+TEST_F(StatusControllerTest, FetchMarksTheTitleAndCancellationRestoresIt) {
+    controller->start();
+    answer();
+    const std::string shown = statusItem->title(); // glyph, blank, percentage
+    controller->refreshClicked();
+    EXPECT_EQ(statusItem->title(), std::string(fetchingGlyph) + shown.substr(shown.find(' ')));
+    drain();
+    client->resetSession(); // supersedes the request
+    drain();
+    EXPECT_EQ(statusItem->title(), shown);
+    EXPECT_TRUE(popover->refreshEnabled);
+}
+
+TEST_F(StatusControllerTest, FailureIsRenderedWhileOnline) {
+    controller->start();
+    answer(500, "");
+    EXPECT_EQ(statusItem->title(), std::string(errorGlyph));
+    EXPECT_EQ(popover->content, renderFailure(QuotaError::http(500), Settings::shareHost()));
+}
+
+TEST_F(StatusControllerTest, OfflinePausesPollingAndTheReturnPollsAgain) {
+    controller->start();
+    answer();
+    network(true);
+    EXPECT_NE(timers->active(), nullptr) << "the first satisfied report changes nothing";
+
+    network(false);
+    EXPECT_EQ(timers->active(), nullptr);
+    EXPECT_EQ(popover->errorLine, offlineNotice());
+    const std::string title = statusItem->title();
+    controller->refreshClicked();
+    drain();
+    EXPECT_EQ(requests(), 1u) << "no fetch while offline";
+    EXPECT_EQ(statusItem->title(), title);
+    EXPECT_TRUE(popover->refreshEnabled);
+
+    network(true);
+    EXPECT_FALSE(popover->errorLine.visible);
+    ASSERT_NE(timers->active(), nullptr);
+    EXPECT_EQ(timers->scheduled.size(), 2u) << "scheduled anew";
+    EXPECT_EQ(requests(), 2u);
+}
+
+TEST_F(StatusControllerTest, FailureOfAFetchOutstandingWhenOfflineOnlyRestoresTheTitle) {
+    controller->start();
+    answer();
+    const std::string title = statusItem->title();
+    controller->refreshClicked();
+    drain();
+    network(false);
+    controller->refreshClicked(); // remembered, then refused after the completion
+    session->tasks.back()->answer(TransportAnswer{{}, {}, TransportError{false, "down"}});
+    drain();
+    EXPECT_EQ(statusItem->title(), title);
+    EXPECT_EQ(popover->errorLine, offlineNotice());
+    EXPECT_EQ(requests(), 2u);
+}
+
+TEST_F(StatusControllerTest, SavingPreferencesDuringAFetchCancelsItAndFetchesOnceMore) {
+    controller->start();
+    drain();
+    controller->openPreferences();
+    ASSERT_TRUE(prefs->onSaved);
+    Settings::setUsername("bob");
+    Keychain::savePassword(*keychain, "bob", "pw");
+    prefs->onSaved();
+    drain();
+    ASSERT_EQ(requests(), 2u);
+    EXPECT_EQ(session->tasks.back()->header("Authorization"), "Basic Ym9iOnB3");
+    answer();
+    EXPECT_EQ(requests(), 2u);
+    EXPECT_FALSE(controller->isPolling());
+}
+
+TEST_F(StatusControllerTest, PreferencesWindowIsMadeOnceAndReused) {
+    controller->start();
+    popover->show();
+    controller->openPreferences();
+    EXPECT_FALSE(popover->isShown());
+    popover->actions.preferences();
+    EXPECT_EQ(preferencesMade, 1);
+    EXPECT_EQ(prefs->shows, 2);
+    EXPECT_EQ(application->activations, 2);
+}
+
+TEST_F(StatusControllerTest, ClickTogglesThePopoverAndQuitTerminates) {
+    controller->start();
+    statusItem->click();
+    EXPECT_TRUE(popover->isShown());
+    statusItem->click();
+    EXPECT_FALSE(popover->isShown());
+    popover->actions.quit();
+    EXPECT_EQ(application->terminations, 1);
+}
+
+TEST_F(StatusControllerTest, StopReleasesEverything) {
+    controller->start();
+    drain();
+    controller->openPreferences();
+    popover->show();
+    controller->stop();
+    EXPECT_TRUE(pathMonitor->cancelled);
+    EXPECT_EQ(timers->active(), nullptr);
+    EXPECT_TRUE(session->invalidated);
+    EXPECT_FALSE(popover->isShown());
+    EXPECT_TRUE(prefs->closed);
+    EXPECT_TRUE(statusItem->removed);
+    drain(); // the outstanding fetch ends as cancelled without trouble
+}
+
+TEST_F(StatusControllerTest, HandedOutActionsDoNothingOnceTheControllerIsGone) {
+    controller->start();
+    auto tickAction = timers->active()->tick;
+    auto report = pathMonitor->handler;
+    controller->stop();
+    auto click = statusItem->click;
+    auto refresh = popover->actions.refresh;
+    controller.reset();
+    tickAction();
+    report(false);
+    click();
+    refresh();
+    drain();
+    EXPECT_EQ(requests(), 0u);
+}
+
+} // namespace
+} // namespace larchwell
