@@ -1,0 +1,86 @@
+#include "TextLookup.h"
+
+#include "StringFormat.h"
+
+#include <fstream>
+#include <system_error>
+
+namespace larchwell {
+namespace {
+
+constexpr std::string_view englishLocalization = "en";
+
+std::filesystem::path localizationFolder(const std::filesystem::path& bundle,
+                                         std::string_view name) {
+    return bundle / (std::string(name) + ".lproj");
+}
+
+bool isDirectory(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+// A missing or unreadable table has no texts; one too large for a table is not read beyond
+// the limit, and the parser refuses it.
+StringsTable loadTable(const std::filesystem::path& folder) {
+    std::ifstream file(folder / "Localizable.strings", std::ios::binary);
+    if (!file)
+        return {};
+    std::string bytes;
+    char chunk[64 * 1024];
+    while (bytes.size() <= maxStringsTableBytes && file) {
+        file.read(chunk, sizeof chunk);
+        bytes.append(chunk, static_cast<std::size_t>(file.gcount()));
+    }
+    return parseStringsTable(bytes);
+}
+
+const std::string* find(const StringsTable& table, std::string_view key) {
+    const auto found = table.entries.find(std::string(key));
+    return found == table.entries.end() ? nullptr : &found->second;
+}
+
+} // namespace
+
+TextLookup::TextLookup(std::filesystem::path bundle, const std::vector<std::string>& localizations)
+    : bundle_(std::move(bundle)) {
+    for (const auto& name : localizations) {
+        const auto folder = localizationFolder(bundle_, name);
+        if (isDirectory(folder))
+            tables_.emplace_back(name, loadTable(folder));
+    }
+}
+
+const StringsTable* TextLookup::english() const {
+    std::call_once(englishOnce_, [this] {
+        for (const auto& [name, table] : tables_) {
+            if (name == englishLocalization) {
+                english_ = &table;
+                return;
+            }
+        }
+        const auto folder = localizationFolder(bundle_, englishLocalization);
+        if (!isDirectory(folder))
+            return;
+        englishTable_ = loadTable(folder);
+        english_ = &*englishTable_;
+    });
+    return english_;
+}
+
+std::string TextLookup::text(std::string_view key, std::span<const FormatArg> args,
+                             bool formatted) const {
+    const std::string* found = nullptr;
+    for (const auto& entry : tables_) {
+        if ((found = find(entry.second, key)))
+            break;
+    }
+    if (!found || *found == key) {
+        if (const auto* table = english())
+            found = find(*table, key);
+    }
+    const std::string_view result = found ? std::string_view(*found) : key;
+    return formatted ? formatString(result, args) : std::string(result);
+}
+
+} // namespace larchwell

@@ -1,0 +1,144 @@
+#include "StringsTable.h"
+#include "TextLookup.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace larchwell {
+namespace {
+
+// Every key the program looks up, with the kinds of its arguments in the order they are passed:
+// '@' a string, 'd' an integer; empty for a text shown as written.
+const std::map<std::string, std::string> programKeys = {
+    {"status.ok", ""},
+    {"status.approach_soft", ""},
+    {"status.soft", ""},
+    {"status.approach_hard", ""},
+    {"status.hard", ""},
+    {"title.home", ""},
+    {"title.home.user", "@"},
+    {"tray.tooltip", "@@@@"},
+    {"gauge.space", ""},
+    {"gauge.files", ""},
+    {"usage.of_hard", ""},
+    {"usage.of_nagging", ""},
+    {"table.action_required", ""},
+    {"table.limit", ""},
+    {"table.used", ""},
+    {"table.nagging", ""},
+    {"table.hard", ""},
+    {"action.free_space", ""},
+    {"action.reduce_files", ""},
+    {"action.both", ""},
+    {"button.refresh", ""},
+    {"button.preferences", ""},
+    {"button.quit", ""},
+    {"error.offline_paused", ""},
+    {"error.tip", "@"},
+    {"error.auth_paused", ""},
+    {"error.http", "d"},
+    {"error.network", "@"},
+    {"error.decode", "@"},
+    {"error.bad_url", ""},
+    {"error.insecure_url", ""},
+    {"error.not_configured", ""},
+    {"error.keychain_denied", ""},
+    {"error.file_server_domain", ""},
+    {"error.unauthorized", ""},
+    {"error.redirect", ""},
+    {"error.empty_body", ""},
+    {"prefs.title", ""},
+    {"prefs.service_url", ""},
+    {"prefs.file_server", ""},
+    {"prefs.username", ""},
+    {"prefs.password", ""},
+    {"prefs.info", ""},
+    {"prefs.save", ""},
+    {"prefs.cancel", ""},
+    {"prefs.keychain_error", "d"},
+};
+
+const std::filesystem::path resources = std::filesystem::path(LARCHWELL_SOURCE_DIR) / "resources";
+
+// The argument kinds a format takes, by position; none when a placeholder is not one of
+// %@ %d %ld %lld (each possibly numbered), or an argument is taken twice, with two kinds, or
+// skipped.
+std::optional<std::string> argumentKinds(const std::string& format) {
+    std::map<std::size_t, char> kinds;
+    std::size_t next = 1;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%')
+            continue;
+        if (++i < format.size() && format[i] == '%')
+            continue;
+        std::size_t position = 0;
+        while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])))
+            position = position * 10 + static_cast<std::size_t>(format[i++] - '0');
+        if (position != 0) {
+            if (i >= format.size() || format[i++] != '$')
+                return std::nullopt;
+        } else {
+            position = next++;
+        }
+        while (i < format.size() && format[i] == 'l')
+            ++i;
+        if (i >= format.size() || (format[i] != '@' && format[i] != 'd'))
+            return std::nullopt;
+        if (!kinds.emplace(position, format[i]).second)
+            return std::nullopt;
+    }
+    std::string result;
+    for (const auto& [position, kind] : kinds) {
+        if (position != result.size() + 1)
+            return std::nullopt;
+        result += kind;
+    }
+    return result;
+}
+
+class LocalizedStringsTables : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LocalizedStringsTables, HoldExactlyTheProgramsKeysWithTheirArguments) {
+    std::ifstream file(resources / (std::string(GetParam()) + ".lproj") / "Localizable.strings",
+                       std::ios::binary);
+    ASSERT_TRUE(file);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    const auto table = parseStringsTable(bytes.str());
+    ASSERT_FALSE(table.error) << "line " << table.error->line;
+
+    for (const auto& [key, text] : table.entries)
+        EXPECT_EQ(programKeys.count(key), 1u) << "unknown key " << key;
+    for (const auto& [key, kinds] : programKeys) {
+        SCOPED_TRACE(key);
+        const auto found = table.entries.find(key);
+        ASSERT_NE(found, table.entries.end());
+        const auto& text = found->second;
+        EXPECT_FALSE(text.empty());
+        EXPECT_NE(text, key);
+        if (kinds.empty())
+            EXPECT_EQ(text.find('%'), std::string::npos) << text; // shown as written
+        else
+            EXPECT_EQ(argumentKinds(text), kinds) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LocalizedStringsTables, ::testing::Values("en", "de", "fr"));
+
+TEST(LocalizedStringsTables, TooltipTakesItsFourArgumentsInOrder) {
+    const FormatArg args[] = {"ann", "42 %", "7 %", "OK"};
+    EXPECT_EQ(TextLookup(resources, {"en"}).text("tray.tooltip", args, true),
+              "ann: space 42 %, files 7 % – OK");
+    EXPECT_EQ(TextLookup(resources, {"de"}).text("tray.tooltip", args, true),
+              "ann: Speicherplatz 42 %, Dateien 7 % – OK");
+    EXPECT_EQ(TextLookup(resources, {"fr"}).text("tray.tooltip", args, true),
+              "ann\u00A0: espace 42 %, fichiers 7 % – OK");
+}
+
+} // namespace
+} // namespace larchwell
