@@ -1,0 +1,94 @@
+#include "Keychain.h"
+
+#include "BuildConfig.h"
+
+#include <cstdint>
+#include <unicode/utf8.h>
+
+namespace larchwell::Keychain {
+namespace {
+
+// Well-formed UTF-8 only: no overlong forms, surrogates or code points past U+10FFFF.
+bool isValidUTF8(const std::string& bytes) {
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
+        return false;
+    const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<std::int32_t>(bytes.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0)
+            return false;
+    }
+    return true;
+}
+
+FileServerLookup lookup(FileServerLookup::Kind kind, OSStatus status = 0) {
+    FileServerLookup result;
+    result.kind = kind;
+    result.status = status;
+    return result;
+}
+
+GenericPasswordKey itemKey(const std::string& account) {
+    return {std::string(applicationIdentifier()), account};
+}
+
+} // namespace
+
+OSStatus savePassword(SecureItemStore& store, const std::string& account,
+                      const std::string& password) {
+    if (account.empty())
+        return KeychainStatus::param;
+    const GenericPasswordKey key = itemKey(account);
+    const OSStatus updated = store.update(key, password);
+    if (updated != KeychainStatus::itemNotFound)
+        return updated;
+    return store.add(key, password);
+}
+
+std::optional<std::string> loadPassword(SecureItemStore& store, const std::string& account) {
+    if (account.empty())
+        return std::nullopt;
+    DataResult result = store.copyData(itemKey(account));
+    if (result.status != KeychainStatus::success || !result.data || !isValidUTF8(*result.data))
+        return std::nullopt;
+    return std::move(result.data);
+}
+
+void deletePassword(SecureItemStore& store, const std::string& account) {
+    store.remove(itemKey(account));
+}
+
+FileServerLookup fileServerCredential(SecureItemStore& store, const std::string& host) {
+    using Kind = FileServerLookup::Kind;
+    if (host.empty())
+        return {};
+    for (const auto protocol :
+         {InternetPasswordQuery::Protocol::smb, InternetPasswordQuery::Protocol::afp}) {
+        const InternetPasswordResult result = store.copyInternetPassword({host, protocol});
+        switch (result.status) {
+        case KeychainStatus::itemNotFound:
+            continue;
+        case KeychainStatus::userCanceled:
+        case KeychainStatus::authFailed:
+            return lookup(Kind::denied);
+        case KeychainStatus::success:
+            // An item without a user name or with undecodable data cannot sign in;
+            // the other protocol may still have a usable one.
+            if (result.account && !result.account->empty() && result.data &&
+                isValidUTF8(*result.data)) {
+                FileServerLookup found = lookup(Kind::found);
+                found.user = *result.account;
+                found.password = *result.data;
+                return found;
+            }
+            continue;
+        default:
+            return lookup(Kind::error, result.status);
+        }
+    }
+    return {};
+}
+
+} // namespace larchwell::Keychain

@@ -1,0 +1,318 @@
+#include "SecretServiceStore.h"
+
+#include "BuildConfig.h"
+
+#include <initializer_list>
+#include <libsecret/secret.h>
+#include <memory>
+#include <utility>
+
+namespace larchwell {
+namespace {
+
+template <typename T, auto release> struct Releaser {
+    void operator()(T* pointer) const { release(pointer); }
+};
+using ErrorPtr = std::unique_ptr<GError, Releaser<GError, g_error_free>>;
+using ServicePtr = std::unique_ptr<SecretService, Releaser<SecretService, g_object_unref>>;
+using TablePtr = std::unique_ptr<GHashTable, Releaser<GHashTable, g_hash_table_unref>>;
+using ValuePtr = std::unique_ptr<SecretValue, Releaser<SecretValue, secret_value_unref>>;
+
+// The items a search found, one reference each.
+class ItemList {
+  public:
+    ItemList() = default;
+    ItemList(const ItemList&) = delete;
+    ItemList& operator=(const ItemList&) = delete;
+    ~ItemList() { g_list_free_full(list_, g_object_unref); }
+
+    GList** out() { return &list_; }
+    bool empty() const { return list_ == nullptr; }
+    SecretItem* first() const { return SECRET_ITEM(list_->data); }
+    template <typename F> void each(F&& visit) const {
+        for (GList* node = list_; node; node = node->next)
+            visit(SECRET_ITEM(node->data));
+    }
+
+  private:
+    GList* list_ = nullptr;
+};
+
+// A schema whose attributes are all strings.
+class Schema {
+  public:
+    Schema(std::string name, SecretSchemaFlags flags, std::initializer_list<const char*> attributes)
+        : name_(std::move(name)) {
+        schema_.name = name_.c_str();
+        schema_.flags = flags;
+        int index = 0;
+        for (const char* attribute : attributes)
+            schema_.attributes[index++] = {attribute, SECRET_SCHEMA_ATTRIBUTE_STRING};
+    }
+    Schema(const Schema&) = delete;
+    Schema& operator=(const Schema&) = delete;
+    const SecretSchema* get() const { return &schema_; }
+
+  private:
+    std::string name_;
+    SecretSchema schema_{};
+};
+
+Schema applicationSchema() {
+    return {std::string(applicationIdentifier()), SECRET_SCHEMA_NONE, {"service", "account"}};
+}
+
+Schema networkSchema() {
+    return {
+        "org.gnome.keyring.NetworkPassword", SECRET_SCHEMA_DONT_MATCH_NAME, {"server", "protocol"}};
+}
+
+OSStatus statusFor(const GError* error) {
+    if (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED)
+        return KeychainStatus::userCanceled;
+    // Without a bus, or with a broken connection to it, GDBus reports I/O errors.
+    if (error->domain == G_IO_ERROR)
+        return error->code == G_IO_ERROR_CANCELLED ? KeychainStatus::userCanceled
+                                                   : KeychainStatus::notAvailable;
+    if (error->domain == G_DBUS_ERROR) {
+        switch (error->code) {
+        case G_DBUS_ERROR_SERVICE_UNKNOWN:
+        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+        case G_DBUS_ERROR_NO_SERVER:
+        case G_DBUS_ERROR_DISCONNECTED:
+        case G_DBUS_ERROR_NO_REPLY:
+        case G_DBUS_ERROR_TIMEOUT:
+        case G_DBUS_ERROR_TIMED_OUT:
+        case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+        case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+        case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+        case G_DBUS_ERROR_SPAWN_FAILED:
+        case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+            return KeychainStatus::notAvailable;
+        default:
+            break;
+        }
+    }
+    return KeychainStatus::ioError;
+}
+
+// D-Bus strings are UTF-8 without NUL; a C string would also cut at a NUL and
+// name another item.
+bool carriable(const std::string& value) {
+    return g_utf8_validate_len(value.data(), value.size(), nullptr);
+}
+
+TablePtr attributes(std::initializer_list<std::pair<const char*, const std::string*>> entries) {
+    TablePtr table(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free));
+    for (const auto& [name, value] : entries)
+        g_hash_table_insert(table.get(), g_strdup(name), g_strdup(value->c_str()));
+    return table;
+}
+
+TablePtr applicationAttributes(const GenericPasswordKey& key) {
+    return attributes({{"service", &key.service}, {"account", &key.account}});
+}
+
+bool carriable(const GenericPasswordKey& key) {
+    return carriable(key.service) && carriable(key.account);
+}
+
+OSStatus connect(ServicePtr& service) {
+    GError* error = nullptr;
+    // The session encrypts secrets on their way; libsecret keeps one connection per process.
+    service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    if (!service) {
+        const ErrorPtr owned(error);
+        return statusFor(owned.get());
+    }
+    return KeychainStatus::success;
+}
+
+// success with at least one item, itemNotFound with none, or the failure.
+OSStatus search(const Schema& schema, GHashTable* attributes, int flags, ItemList& items) {
+    ServicePtr service;
+    if (const OSStatus status = connect(service); status != KeychainStatus::success)
+        return status;
+    GError* error = nullptr;
+    *items.out() =
+        secret_service_search_sync(service.get(), schema.get(), attributes,
+                                   static_cast<SecretSearchFlags>(flags), nullptr, &error);
+    if (error) {
+        const ErrorPtr owned(error);
+        return statusFor(owned.get());
+    }
+    return items.empty() ? KeychainStatus::itemNotFound : KeychainStatus::success;
+}
+
+// The secret of an item found with SECRET_SEARCH_LOAD_SECRETS. An item that
+// is still locked after the search asked to unlock it is the user's refusal.
+OSStatus secretOf(SecretItem* item, std::string& data) {
+    if (secret_item_get_locked(item))
+        return KeychainStatus::userCanceled;
+    const ValuePtr value(secret_item_get_secret(item));
+    if (!value)
+        return KeychainStatus::ioError;
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value.get(), &length);
+    data.assign(bytes, length);
+    return KeychainStatus::success;
+}
+
+ValuePtr secretValue(const std::string& data) {
+    return ValuePtr(secret_value_new(data.data(), static_cast<gssize>(data.size()), "text/plain"));
+}
+
+constexpr int unlockAndLoad = SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS;
+constexpr int unlockAll = SECRET_SEARCH_UNLOCK | SECRET_SEARCH_ALL;
+
+OSStatus updateOnce(const GenericPasswordKey& key, const std::string& data) {
+    if (!carriable(key))
+        return KeychainStatus::itemNotFound;
+    ItemList items;
+    const Schema schema = applicationSchema();
+    if (const OSStatus status = search(schema, applicationAttributes(key).get(), unlockAll, items);
+        status != KeychainStatus::success)
+        return status;
+    const ValuePtr value = secretValue(data);
+    OSStatus result = KeychainStatus::success;
+    items.each([&](SecretItem* item) {
+        if (result != KeychainStatus::success)
+            return;
+        if (secret_item_get_locked(item)) {
+            result = KeychainStatus::userCanceled;
+            return;
+        }
+        GError* error = nullptr;
+        if (!secret_item_set_secret_sync(item, value.get(), nullptr, &error)) {
+            const ErrorPtr owned(error);
+            result = owned ? statusFor(owned.get()) : KeychainStatus::ioError;
+        }
+    });
+    return result;
+}
+
+OSStatus addOnce(const GenericPasswordKey& key, const std::string& data) {
+    if (!carriable(key))
+        return KeychainStatus::param;
+    ServicePtr service;
+    if (const OSStatus status = connect(service); status != KeychainStatus::success)
+        return status;
+    const Schema schema = applicationSchema();
+    // Named for people browsing their keyring; the secret stays out of it.
+    const std::string label = key.service + " (" + key.account + ")";
+    const ValuePtr value = secretValue(data);
+    GError* error = nullptr;
+    if (secret_service_store_sync(service.get(), schema.get(), applicationAttributes(key).get(),
+                                  SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr,
+                                  &error))
+        return KeychainStatus::success;
+    const ErrorPtr owned(error);
+    // No error: the prompt to unlock or create the default collection was dismissed.
+    return owned ? statusFor(owned.get()) : KeychainStatus::userCanceled;
+}
+
+DataResult copyDataOnce(const GenericPasswordKey& key) {
+    if (!carriable(key))
+        return {KeychainStatus::itemNotFound, std::nullopt};
+    ItemList items;
+    const Schema schema = applicationSchema();
+    if (const OSStatus status =
+            search(schema, applicationAttributes(key).get(), unlockAndLoad, items);
+        status != KeychainStatus::success)
+        return {status, std::nullopt};
+    std::string data;
+    if (const OSStatus status = secretOf(items.first(), data); status != KeychainStatus::success)
+        return {status, std::nullopt};
+    return {KeychainStatus::success, std::move(data)};
+}
+
+OSStatus removeOnce(const GenericPasswordKey& key) {
+    if (!carriable(key))
+        return KeychainStatus::itemNotFound;
+    ItemList items;
+    const Schema schema = applicationSchema();
+    if (const OSStatus status = search(schema, applicationAttributes(key).get(), unlockAll, items);
+        status != KeychainStatus::success)
+        return status;
+    OSStatus result = KeychainStatus::success;
+    items.each([&](SecretItem* item) {
+        if (secret_item_get_locked(item)) {
+            result = KeychainStatus::userCanceled;
+            return;
+        }
+        GError* error = nullptr;
+        if (!secret_item_delete_sync(item, nullptr, &error)) {
+            const ErrorPtr owned(error);
+            result = owned ? statusFor(owned.get()) : KeychainStatus::ioError;
+        }
+    });
+    return result;
+}
+
+InternetPasswordResult copyInternetPasswordOnce(const InternetPasswordQuery& query) {
+    if (!carriable(query.server))
+        return {KeychainStatus::itemNotFound, std::nullopt, std::nullopt};
+    const std::string protocol =
+        query.protocol == InternetPasswordQuery::Protocol::smb ? "smb" : "afp";
+    ItemList items;
+    const Schema schema = networkSchema();
+    if (const OSStatus status =
+            search(schema, attributes({{"server", &query.server}, {"protocol", &protocol}}).get(),
+                   unlockAndLoad, items);
+        status != KeychainStatus::success)
+        return {status, std::nullopt, std::nullopt};
+    std::string data;
+    if (const OSStatus status = secretOf(items.first(), data); status != KeychainStatus::success)
+        return {status, std::nullopt, std::nullopt};
+    const TablePtr found(secret_item_get_attributes(items.first()));
+    const auto* user = static_cast<const char*>(g_hash_table_lookup(found.get(), "user"));
+    return {KeychainStatus::success, std::string(user ? user : ""), std::move(data)};
+}
+
+OSStatus statusOfResult(OSStatus status) {
+    return status;
+}
+OSStatus statusOfResult(const DataResult& result) {
+    return result.status;
+}
+OSStatus statusOfResult(const InternetPasswordResult& result) {
+    return result.status;
+}
+
+// libsecret keeps one connection to the Secret Service for the whole process and,
+// without a GLib main loop, never learns that the service went away (restarted,
+// or another keyring took the name over): every later call would fail. A call that
+// finds no service drops that connection and is tried once more on a fresh one.
+template <typename Attempt> auto reconnecting(Attempt attempt) {
+    auto result = attempt();
+    if (statusOfResult(result) == KeychainStatus::notAvailable) {
+        secret_service_disconnect();
+        result = attempt();
+    }
+    return result;
+}
+
+} // namespace
+
+OSStatus SecretServiceStore::update(const GenericPasswordKey& key, const std::string& data) {
+    return reconnecting([&] { return updateOnce(key, data); });
+}
+
+OSStatus SecretServiceStore::add(const GenericPasswordKey& key, const std::string& data) {
+    return reconnecting([&] { return addOnce(key, data); });
+}
+
+DataResult SecretServiceStore::copyData(const GenericPasswordKey& key) {
+    return reconnecting([&] { return copyDataOnce(key); });
+}
+
+OSStatus SecretServiceStore::remove(const GenericPasswordKey& key) {
+    return reconnecting([&] { return removeOnce(key); });
+}
+
+InternetPasswordResult
+SecretServiceStore::copyInternetPassword(const InternetPasswordQuery& query) {
+    return reconnecting([&] { return copyInternetPasswordOnce(query); });
+}
+
+} // namespace larchwell

@@ -1,0 +1,40 @@
+#pragma once
+// The secure item store on the desktop's Secret Service (GNOME Keyring, KWallet,
+// KeePassXC), through libsecret.
+//
+// The application's items: schema named after the application identifier, string
+// attributes "service" and "account", the password's bytes as the secret, stored
+// in the default collection. The file server's items are the ones GVfs keeps:
+// schema "org.gnome.keyring.NetworkPassword" (matched on attributes alone, as
+// older items lack the schema name), attributes "server" and "protocol" ("smb",
+// "afp"); the item's "user" attribute is the account. They are only read.
+//
+// Statuses:
+//   success        0       done
+//   itemNotFound   -25300  no matching item
+//   userCanceled   -128    the item or the default collection is locked and stayed
+//                          so: its unlock prompt was dismissed or could not be shown
+//   notAvailable   -25291  no Secret Service on the session bus, or no session bus
+//   param          -50     add: an attribute the Secret Service cannot carry (not
+//                          UTF-8, or holding a NUL); for the other calls no item can
+//                          match such an attribute: itemNotFound
+//   ioError        -36     any other failure of the keyring
+//
+// Every call blocks the calling thread, for as long as an unlock prompt stays open,
+// and runs without a GLib main loop of the caller; any thread may call.
+#include "SecureItemStore.h"
+
+namespace larchwell {
+
+class SecretServiceStore final : public SecureItemStore {
+  public:
+    // Replaces the secret of every matching item, unlocking it first if need be.
+    OSStatus update(const GenericPasswordKey& key, const std::string& data) override;
+    OSStatus add(const GenericPasswordKey& key, const std::string& data) override;
+    DataResult copyData(const GenericPasswordKey& key) override;
+    // Removes every matching item.
+    OSStatus remove(const GenericPasswordKey& key) override;
+    InternetPasswordResult copyInternetPassword(const InternetPasswordQuery& query) override;
+};
+
+} // namespace larchwell

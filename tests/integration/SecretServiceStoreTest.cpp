@@ -1,0 +1,262 @@
+// Runs inside tests/integration/with-keyring; each suite expects its own session
+// (see Stores.cmake): a working keyring, a locked one, none on the bus, no bus.
+#include "SecretServiceStore.h"
+
+#include "BuildConfig.h"
+#include "Keychain.h"
+#include "RunProgram.h"
+
+#include <cstdlib>
+#include <future>
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+#include <memory>
+
+namespace larchwell {
+namespace {
+
+using Protocol = InternetPasswordQuery::Protocol;
+using Kind = Keychain::FileServerLookup::Kind;
+
+template <typename T, auto release> struct Releaser {
+    void operator()(T* pointer) const { release(pointer); }
+};
+using ServicePtr = std::unique_ptr<SecretService, Releaser<SecretService, g_object_unref>>;
+using CollectionPtr = std::unique_ptr<SecretCollection, Releaser<SecretCollection, g_object_unref>>;
+using TablePtr = std::unique_ptr<GHashTable, Releaser<GHashTable, g_hash_table_unref>>;
+using TextPtr = std::unique_ptr<gchar, Releaser<gchar, g_free>>;
+
+GenericPasswordKey appItem(const std::string& account) {
+    return {std::string(applicationIdentifier()), account};
+}
+
+// Stores an item the way GVfs and other keyring clients do, from outside this program.
+void secretToolStore(std::vector<std::string> attributes, const std::string& password) {
+    attributes.insert(attributes.begin(), {"secret-tool", "store", "--label=test item"});
+    ASSERT_EQ(testing::runProgram(attributes, password).exitCode, 0);
+}
+
+void storeGVfsItem(const std::string& server, const std::string& protocol, const std::string& user,
+                   const std::string& password) {
+    std::vector<std::string> attributes = {"xdg:schema", "org.gnome.keyring.NetworkPassword",
+                                           "server",     server,
+                                           "protocol",   protocol,
+                                           "domain",     "WORKGROUP"};
+    if (!user.empty())
+        attributes.insert(attributes.end(), {"user", user});
+    secretToolStore(attributes, password);
+}
+
+ServicePtr service() {
+    GError* error = nullptr;
+    ServicePtr service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    if (error)
+        ADD_FAILURE() << error->message;
+    g_clear_error(&error);
+    return service;
+}
+
+CollectionPtr defaultCollection(SecretService* service) {
+    GError* error = nullptr;
+    CollectionPtr collection(secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_LOAD_ITEMS, nullptr, &error));
+    if (error)
+        ADD_FAILURE() << error->message;
+    g_clear_error(&error);
+    return collection;
+}
+
+// The labels of the application's items for `account` in the default collection,
+// as another keyring client sees them.
+std::vector<std::string> labelsInDefaultCollection(const std::string& account) {
+    std::vector<std::string> labels;
+    const ServicePtr keyring = service();
+    const CollectionPtr collection = defaultCollection(keyring.get());
+    if (!collection)
+        return labels;
+    GList* items = secret_collection_get_items(collection.get());
+    for (GList* node = items; node; node = node->next) {
+        SecretItem* item = SECRET_ITEM(node->data);
+        const TablePtr attributes(secret_item_get_attributes(item));
+        const auto* service =
+            static_cast<const char*>(g_hash_table_lookup(attributes.get(), "service"));
+        const auto* name =
+            static_cast<const char*>(g_hash_table_lookup(attributes.get(), "account"));
+        const auto* schema =
+            static_cast<const char*>(g_hash_table_lookup(attributes.get(), "xdg:schema"));
+        if (service && service == applicationIdentifier() && name && name == account && schema &&
+            schema == applicationIdentifier())
+            labels.emplace_back(TextPtr(secret_item_get_label(item)).get());
+    }
+    g_list_free_full(items, g_object_unref);
+    return labels;
+}
+
+Keychain::FileServerLookup found(const std::string& user, const std::string& password) {
+    Keychain::FileServerLookup lookup;
+    lookup.kind = Kind::found;
+    lookup.user = user;
+    lookup.password = password;
+    return lookup;
+}
+
+Keychain::FileServerLookup outcome(Kind kind, OSStatus status = 0) {
+    Keychain::FileServerLookup lookup;
+    lookup.kind = kind;
+    lookup.status = status;
+    return lookup;
+}
+
+TEST(SecretServiceStoreTest, SavesLoadsReplacesAndDeletesTheUsersPassword) {
+    SecretServiceStore store;
+    EXPECT_EQ(Keychain::loadPassword(store, "alice"), std::nullopt);
+    EXPECT_EQ(Keychain::savePassword(store, "alice", "pässwort 1"), KeychainStatus::success);
+    EXPECT_EQ(Keychain::savePassword(store, "bob", "bobs"), KeychainStatus::success);
+    EXPECT_EQ(Keychain::loadPassword(store, "alice"), "pässwort 1");
+
+    EXPECT_EQ(Keychain::savePassword(store, "alice", "second"), KeychainStatus::success);
+    EXPECT_EQ(Keychain::loadPassword(store, "alice"), "second");
+    EXPECT_EQ(labelsInDefaultCollection("alice").size(), 1u) << "replaced, not added";
+
+    Keychain::deletePassword(store, "alice");
+    EXPECT_EQ(Keychain::loadPassword(store, "alice"), std::nullopt);
+    Keychain::deletePassword(store, "alice"); // nothing left: silent
+    EXPECT_EQ(Keychain::loadPassword(store, "bob"), "bobs");
+
+    EXPECT_EQ(Keychain::savePassword(store, "empty", ""), KeychainStatus::success);
+    EXPECT_EQ(Keychain::loadPassword(store, "empty"), "");
+}
+
+TEST(SecretServiceStoreTest, TheItemIsFiledInTheDefaultCollectionUnderAPlainLabel) {
+    SecretServiceStore store;
+    ASSERT_EQ(Keychain::savePassword(store, "carol", "hunter2"), KeychainStatus::success);
+    const std::vector<std::string> labels = labelsInDefaultCollection("carol");
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_NE(labels[0].find("carol"), std::string::npos);
+    EXPECT_EQ(labels[0].find("hunter2"), std::string::npos) << "never the password";
+}
+
+TEST(SecretServiceStoreTest, MissingItemsAreNotFoundAndNothingIsCreated) {
+    SecretServiceStore store;
+    EXPECT_EQ(store.update(appItem("nobody"), "pw"), KeychainStatus::itemNotFound);
+    EXPECT_EQ(store.copyData(appItem("nobody")).status, KeychainStatus::itemNotFound);
+    EXPECT_EQ(store.remove(appItem("nobody")), KeychainStatus::itemNotFound);
+    EXPECT_EQ(store.copyInternetPassword({"nowhere.example.org", Protocol::smb}).status,
+              KeychainStatus::itemNotFound);
+    EXPECT_TRUE(labelsInDefaultCollection("nobody").empty());
+}
+
+TEST(SecretServiceStoreTest, SecretsComeBackAsTheBytesStored) {
+    SecretServiceStore store;
+    const std::string latin1("p\xE4ss\0word", 10);
+    ASSERT_EQ(store.add(appItem("dave"), latin1), KeychainStatus::success);
+    const DataResult result = store.copyData(appItem("dave"));
+    EXPECT_EQ(result.status, KeychainStatus::success);
+    EXPECT_EQ(result.data, latin1);
+    EXPECT_EQ(Keychain::loadPassword(store, "dave"), std::nullopt) << "not UTF-8";
+}
+
+TEST(SecretServiceStoreTest, AttributesTheBusCannotCarryMatchNothingAndCannotBeStored) {
+    SecretServiceStore store;
+    const std::string notUTF8 = "erin\xFF";
+    const std::string withNul("erin\0x", 6);
+    for (const std::string& account : {notUTF8, withNul}) {
+        EXPECT_EQ(Keychain::savePassword(store, account, "pw"), KeychainStatus::param);
+        EXPECT_EQ(store.copyData(appItem(account)).status, KeychainStatus::itemNotFound);
+        EXPECT_EQ(store.remove(appItem(account)), KeychainStatus::itemNotFound);
+    }
+    ASSERT_EQ(Keychain::savePassword(store, "erin", "real"), KeychainStatus::success);
+    EXPECT_EQ(store.copyData(appItem(withNul)).status, KeychainStatus::itemNotFound)
+        << "not cut at the NUL into another account";
+    EXPECT_EQ(store.copyInternetPassword({"files.example.org\xFF", Protocol::smb}).status,
+              KeychainStatus::itemNotFound);
+}
+
+TEST(SecretServiceStoreTest, FindsTheFileServerPasswordsThatGVfsKeeps) {
+    storeGVfsItem("smb.example.org", "smb", "ALICE", "smb secret");
+    storeGVfsItem("smb.example.org", "afp", "OTHER", "afp secret");
+    storeGVfsItem("afp.example.org", "afp", "BOB", "bobs afp");
+    storeGVfsItem("nouser.example.org", "smb", "", "no user");
+    storeGVfsItem("nouser.example.org", "afp", "CAROL", "carols afp");
+    // An item from before schema names were stored.
+    secretToolStore({"server", "old.example.org", "protocol", "smb", "user", "DAVE"}, "old");
+
+    SecretServiceStore store;
+    const InternetPasswordResult direct =
+        store.copyInternetPassword({"smb.example.org", Protocol::smb});
+    EXPECT_EQ(direct.status, KeychainStatus::success);
+    EXPECT_EQ(direct.account, "ALICE");
+    EXPECT_EQ(direct.data, "smb secret");
+
+    // The quota client asks from its own thread, with no GLib main loop anywhere.
+    auto lookups = std::async(std::launch::async, [&store] {
+        return std::vector{
+            Keychain::fileServerCredential(store, "smb.example.org"),
+            Keychain::fileServerCredential(store, "afp.example.org"),
+            Keychain::fileServerCredential(store, "nouser.example.org"),
+            Keychain::fileServerCredential(store, "old.example.org"),
+            Keychain::fileServerCredential(store, "SMB.example.org"),
+        };
+    });
+    EXPECT_EQ(lookups.get(), (std::vector{found("ALICE", "smb secret"), found("BOB", "bobs afp"),
+                                          found("CAROL", "carols afp"), found("DAVE", "old"),
+                                          outcome(Kind::notFound)}));
+}
+
+TEST(SecretServiceStoreTest, KeepsWorkingWhenTheKeyringDaemonIsReplaced) {
+    const char* restart = std::getenv("LARCHWELL_RESTART_KEYRING");
+    ASSERT_NE(restart, nullptr) << "run through tests/integration/with-keyring";
+    SecretServiceStore store;
+    ASSERT_EQ(Keychain::savePassword(store, "frank", "before"), KeychainStatus::success);
+    ASSERT_EQ(testing::runProgram({restart}).exitCode, 0);
+    EXPECT_EQ(Keychain::loadPassword(store, "frank"), "before");
+    EXPECT_EQ(Keychain::savePassword(store, "frank", "after"), KeychainStatus::success);
+    EXPECT_EQ(Keychain::loadPassword(store, "frank"), "after");
+}
+
+TEST(SecretServiceLockedTest, ALockedCollectionThatStaysLockedIsTheUsersRefusal) {
+    SecretServiceStore store;
+    ASSERT_EQ(Keychain::savePassword(store, "alice", "pw"), KeychainStatus::success);
+    storeGVfsItem("files.example.org", "smb", "ALICE", "smb secret");
+    {
+        const ServicePtr keyring = service();
+        const CollectionPtr collection = defaultCollection(keyring.get());
+        ASSERT_TRUE(collection);
+        GList list = {collection.get(), nullptr, nullptr};
+        GError* error = nullptr;
+        ASSERT_EQ(secret_service_lock_sync(keyring.get(), &list, nullptr, nullptr, &error), 1);
+        ASSERT_TRUE(secret_collection_get_locked(collection.get()));
+    }
+    // Without a display the unlock prompt cannot open: the keyring dismisses it.
+    EXPECT_EQ(store.copyData(appItem("alice")).status, KeychainStatus::userCanceled);
+    EXPECT_EQ(store.update(appItem("alice"), "new"), KeychainStatus::userCanceled);
+    EXPECT_EQ(store.add(appItem("bob"), "new"), KeychainStatus::userCanceled);
+    EXPECT_EQ(store.remove(appItem("alice")), KeychainStatus::userCanceled);
+    EXPECT_EQ(store.copyInternetPassword({"files.example.org", Protocol::smb}).status,
+              KeychainStatus::userCanceled);
+    EXPECT_EQ(store.copyData(appItem("nobody")).status, KeychainStatus::itemNotFound)
+        << "nothing to unlock";
+
+    EXPECT_EQ(Keychain::savePassword(store, "alice", "new"), KeychainStatus::userCanceled);
+    EXPECT_EQ(Keychain::savePassword(store, "bob", "new"), KeychainStatus::userCanceled);
+    EXPECT_EQ(Keychain::loadPassword(store, "alice"), std::nullopt);
+    EXPECT_EQ(Keychain::fileServerCredential(store, "files.example.org"), outcome(Kind::denied));
+}
+
+TEST(SecretServiceUnavailableTest, EveryCallAnswersNotAvailable) {
+    SecretServiceStore store;
+    EXPECT_EQ(store.update(appItem("alice"), "pw"), KeychainStatus::notAvailable);
+    EXPECT_EQ(store.add(appItem("alice"), "pw"), KeychainStatus::notAvailable);
+    EXPECT_EQ(store.copyData(appItem("alice")).status, KeychainStatus::notAvailable);
+    EXPECT_EQ(store.remove(appItem("alice")), KeychainStatus::notAvailable);
+    EXPECT_EQ(store.copyInternetPassword({"files.example.org", Protocol::smb}).status,
+              KeychainStatus::notAvailable);
+
+    EXPECT_EQ(Keychain::savePassword(store, "alice", "pw"), KeychainStatus::notAvailable);
+    EXPECT_EQ(Keychain::loadPassword(store, "alice"), std::nullopt);
+    EXPECT_EQ(Keychain::fileServerCredential(store, "files.example.org"),
+              outcome(Kind::error, KeychainStatus::notAvailable));
+}
+
+} // namespace
+} // namespace larchwell

@@ -1,0 +1,230 @@
+#include "QtUserDefaults.h"
+#include "RunProgram.h"
+#include "TemporaryDirectory.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace larchwell {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string fileName = "org.larchwell.Larchwell.conf";
+
+// Sets an environment variable for a scope (none: unset) and puts it back after.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            saved_ = old;
+        set(value);
+    }
+    ~ScopedVariable() { set(saved_ ? saved_->c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+    void set(const char* value) {
+        if (value)
+            setenv(name_, value, 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+// The user's configuration directory is a fresh one for each test; the probe,
+// started from here, inherits it.
+class SettingsStoreTest : public ::testing::Test {
+  protected:
+    fs::path configHome() const { return dir.path() / "config"; }
+    fs::path file() const { return configHome() / fileName; }
+    fs::path relativeFile() const { return file().lexically_relative(dir.path()); }
+
+    static testing::ProgramResult probe(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), LARCHWELL_SETTINGS_PROBE);
+        return testing::runProgram(arguments);
+    }
+
+    testing::TemporaryDirectory dir;
+    ScopedVariable configHomeVariable{"XDG_CONFIG_HOME", configHome().c_str()};
+};
+
+TEST_F(SettingsStoreTest, TheFileIsNamedAfterTheApplicationInTheConfigurationDirectory) {
+    EXPECT_EQ(QtUserDefaults::defaultFilePath(), file());
+
+    const ScopedVariable home("HOME", dir.path().c_str());
+    configHomeVariable.set(nullptr);
+    EXPECT_EQ(QtUserDefaults::defaultFilePath(), dir.path() / ".config" / fileName);
+    configHomeVariable.set("relative/config"); // not absolute: ignored
+    EXPECT_EQ(QtUserDefaults::defaultFilePath(), dir.path() / ".config" / fileName);
+}
+
+TEST_F(SettingsStoreTest, AnotherProcessSeesEachWriteAtOnceAndTheOtherWayRound) {
+    QtUserDefaults store; // kept for the whole test: it must not serve old values
+    EXPECT_EQ(store.string("username"), std::nullopt);
+    EXPECT_EQ(probe({"read", "username"}).exitCode, 3);
+
+    ASSERT_TRUE(store.setString("serverURL", "https://quota.example.net"));
+    const auto read = probe({"read", "serverURL"});
+    EXPECT_EQ(read.exitCode, 0);
+    EXPECT_EQ(read.output, "https://quota.example.net");
+    EXPECT_TRUE(fs::exists(file())) << "the missing directory is made";
+
+    ASSERT_EQ(probe({"write", "username", "bob"}).exitCode, 0);
+    EXPECT_EQ(store.string("username"), "bob");
+    ASSERT_EQ(probe({"write", "username", "carol"}).exitCode, 0);
+    EXPECT_EQ(store.string("username"), "carol");
+    EXPECT_EQ(store.string("serverURL"), "https://quota.example.net") << "other keys stay";
+}
+
+TEST_F(SettingsStoreTest, AnyStringComesBackExactlyAsWritten) {
+    const std::string values[] = {
+        "",
+        "  padded  ",
+        "a, b",
+        "\"quoted\"",
+        "@ByteArray(not bytes)",
+        "@Invalid()",
+        "semi;colon = equals # hash",
+        "back\\slash\\n",
+        "line\nbreak\r\nand tab\t",
+        "[General]",
+        "jürgen 🟢 €",
+    };
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(QtUserDefaults().setString("shareHost", value));
+        EXPECT_EQ(QtUserDefaults().string("shareHost"), value);
+        const auto read = probe({"read", "shareHost"});
+        EXPECT_EQ(read.exitCode, 0);
+        EXPECT_EQ(read.output, value);
+    }
+}
+
+TEST_F(SettingsStoreTest, AWriteReplacesTheWholeFileAtomically) {
+    QtUserDefaults store;
+    ASSERT_TRUE(store.setString("serverURL", "https://a.example.org"));
+    struct stat before {};
+    ASSERT_EQ(stat(file().c_str(), &before), 0);
+    ASSERT_TRUE(store.setString("serverURL", "https://b.example.org"));
+    struct stat after {};
+    ASSERT_EQ(stat(file().c_str(), &after), 0);
+    // A new file renamed over the old one: a reader sees the old or the new
+    // contents, never a half-written file.
+    EXPECT_NE(before.st_ino, after.st_ino);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(configHome()))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector{fileName}) << "no temporary or lock file is left behind";
+}
+
+TEST_F(SettingsStoreTest, OnlyStringValuesAreStrings) {
+    dir.write(relativeFile(), "[General]\n"
+                              "serverURL=42\n"
+                              "shareHost=a, b\n"
+                              "username=@ByteArray(alice)\n"
+                              "other=@Size(1 2)\n");
+    const QtUserDefaults store;
+    EXPECT_EQ(store.string("serverURL"), "42");
+    EXPECT_EQ(store.string("shareHost"), std::nullopt) << "a list";
+    EXPECT_EQ(store.string("username"), std::nullopt) << "bytes";
+    EXPECT_EQ(store.string("other"), std::nullopt);
+}
+
+TEST_F(SettingsStoreTest, ABrokenFileReadsAsDefaultsAndAWriteRepairsIt) {
+    const std::string broken[] = {
+        std::string("\x00\xff\xfe[\x01garbage\n=\n[[[\n\x80\x81", 15),
+        "[General\nnot a setting\n;comment\n",
+        std::string(100000, '['),
+    };
+    for (const std::string& contents : broken) {
+        dir.write(relativeFile(), contents);
+        const QtUserDefaults store;
+        EXPECT_EQ(store.string("serverURL"), std::nullopt);
+        EXPECT_EQ(store.string("username"), std::nullopt);
+        EXPECT_TRUE(QtUserDefaults().setString("username", "dave"))
+            << "the parse error is not a failed write";
+        EXPECT_EQ(store.string("username"), "dave");
+        EXPECT_EQ(probe({"read", "username"}).output, "dave");
+
+        dir.write(relativeFile(), contents);
+        EXPECT_TRUE(QtUserDefaults().setString("shareHost", "fs.example.org"))
+            << "also when the write is the first to load the broken file";
+        EXPECT_EQ(store.string("shareHost"), "fs.example.org");
+    }
+}
+
+TEST_F(SettingsStoreTest, AMalformedLineDoesNotCostTheOtherSettings) {
+    dir.write(relativeFile(),
+              "[General]\nserverURL=https://kept.example.org\nthis line is not a setting\n");
+    EXPECT_EQ(QtUserDefaults().string("serverURL"), "https://kept.example.org");
+    EXPECT_EQ(probe({"read", "serverURL"}).output, "https://kept.example.org");
+}
+
+TEST_F(SettingsStoreTest, AFileThatCannotBeReadHoldsNothingAndRefusesWrites) {
+    fs::create_directories(file()); // a directory where the file should be
+    QtUserDefaults store;
+    EXPECT_EQ(store.string("serverURL"), std::nullopt);
+    EXPECT_FALSE(store.setString("serverURL", "https://x.example.org"));
+    EXPECT_EQ(store.string("serverURL"), std::nullopt);
+}
+
+TEST_F(SettingsStoreTest, AFailedWriteIsReportedAndNotReadBack) {
+    // The configuration directory cannot be made: a file is in its place.
+    dir.write("config", "not a directory");
+    QtUserDefaults store;
+    EXPECT_FALSE(store.setString("username", "erin"));
+    EXPECT_EQ(store.string("username"), std::nullopt);
+    EXPECT_EQ(QtUserDefaults().string("username"), std::nullopt);
+}
+
+// Writes into a read-only configuration directory. Permissions hold back an
+// ordinary user; a privileged one (root in a container) passes them, so there
+// the directory is made read-only by a mount in a private mount namespace.
+TEST_F(SettingsStoreTest, AReadOnlyDirectoryRefusesTheWriteAndKeepsTheOldValue) {
+    ASSERT_TRUE(QtUserDefaults().setString("username", "old"));
+    fs::permissions(configHome(), fs::perms::owner_read | fs::perms::owner_exec);
+    const bool privileged = access(configHome().c_str(), W_OK) == 0;
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (privileged) {
+            const std::string directory = configHome().string();
+            const char* path = directory.c_str();
+            if (unshare(CLONE_NEWNS) != 0 ||
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount(path, path, nullptr, MS_BIND, nullptr) != 0 ||
+                mount(nullptr, path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                _exit(10);
+        }
+        QtUserDefaults store;
+        if (store.setString("username", "new"))
+            _exit(1);
+        if (store.string("username") != "old")
+            _exit(2);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::permissions(configHome(), fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 10)
+        GTEST_SKIP() << "privileged, and no private mount namespace to make a read-only directory";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the write was reported as done";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the refused value was read back";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(QtUserDefaults().string("username"), "old");
+}
+
+} // namespace
+} // namespace larchwell

@@ -1,0 +1,81 @@
+#include "Settings.h"
+
+#include "BuildConfig.h"
+#include "FakeUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+namespace larchwell {
+namespace {
+
+class SettingsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Settings::useStore(store);
+        Settings::registerDefaults();
+    }
+    void TearDown() override { Settings::useStore(nullptr); }
+
+    std::shared_ptr<testing::FakeUserDefaults> store =
+        std::make_shared<testing::FakeUserDefaults>();
+};
+
+TEST_F(SettingsTest, FirstRunReadsTheBuildDefaultsAndWritesNothing) {
+    EXPECT_EQ(Settings::serverURL(), LARCHWELL_DEFAULT_SERVICE_URL);
+    EXPECT_EQ(Settings::shareHost(), LARCHWELL_DEFAULT_SHARE_HOST);
+    EXPECT_EQ(Settings::username(), "");
+    EXPECT_TRUE(store->values.empty()) << "registered defaults only answer reads";
+}
+
+TEST_F(SettingsTest, EachSettingIsStoredAsAStringUnderItsKey) {
+    EXPECT_TRUE(Settings::setServerURL("https://q.example.net"));
+    EXPECT_TRUE(Settings::setShareHost("fs.example.net"));
+    EXPECT_TRUE(Settings::setUsername("jürgen"));
+    const std::map<std::string, std::string, std::less<>> expected = {
+        {"serverURL", "https://q.example.net"},
+        {"shareHost", "fs.example.net"},
+        {"username", "jürgen"}};
+    EXPECT_EQ(store->values, expected);
+    EXPECT_EQ(Settings::serverURL(), "https://q.example.net");
+    EXPECT_EQ(Settings::shareHost(), "fs.example.net");
+    EXPECT_EQ(Settings::username(), "jürgen");
+}
+
+TEST_F(SettingsTest, AStoredEmptyStringIsAValueNotTheDefault) {
+    ASSERT_TRUE(Settings::setShareHost(""));
+    ASSERT_TRUE(Settings::setServerURL(""));
+    EXPECT_EQ(Settings::shareHost(), "");
+    EXPECT_EQ(Settings::serverURL(), "");
+}
+
+TEST_F(SettingsTest, EveryReadAsksTheStore) {
+    EXPECT_EQ(Settings::username(), "");
+    store->values["username"] = "bob"; // written by someone else
+    EXPECT_EQ(Settings::username(), "bob");
+    store->values.erase("username");
+    EXPECT_EQ(Settings::username(), "");
+}
+
+TEST_F(SettingsTest, ARefusedWriteIsReportedAndChangesNothing) {
+    ASSERT_TRUE(Settings::setServerURL("https://old.example.org"));
+    store->failWrites = true;
+    EXPECT_FALSE(Settings::setServerURL("https://new.example.org"));
+    EXPECT_FALSE(Settings::setShareHost("fs.example.org"));
+    EXPECT_FALSE(Settings::setUsername("alice"));
+    EXPECT_EQ(Settings::serverURL(), "https://old.example.org");
+    EXPECT_EQ(Settings::shareHost(), defaultShareHost());
+    EXPECT_EQ(Settings::username(), "");
+}
+
+TEST(SettingsWithoutStore, BehavesAsAnEmptyStoreInMemory) {
+    Settings::useStore(nullptr);
+    EXPECT_EQ(Settings::serverURL(), defaultServiceURL());
+    EXPECT_EQ(Settings::username(), "");
+    EXPECT_TRUE(Settings::setUsername("carol"));
+    EXPECT_EQ(Settings::username(), "carol");
+    Settings::useStore(nullptr); // a fresh start forgets it
+    EXPECT_EQ(Settings::username(), "");
+}
+
+} // namespace
+} // namespace larchwell
