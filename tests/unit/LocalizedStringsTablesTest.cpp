@@ -61,6 +61,7 @@ const std::map<std::string, std::string> programKeys = {
     {"prefs.save", ""},
     {"prefs.cancel", ""},
     {"prefs.keychain_error", "d"},
+    {"prefs.settings_error", ""},
 };
 
 const std::filesystem::path resources = std::filesystem::path(LARCHWELL_SOURCE_DIR) / "resources";

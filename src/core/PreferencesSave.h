@@ -1,0 +1,38 @@
+#pragma once
+// The preferences window's fields, filled from the settings and the keyring, and
+// the save that checks the service URL, keeps the password in the keyring and
+// writes the three settings.
+
+#include "SecureItemStore.h"
+
+#include <string>
+
+namespace larchwell {
+
+// The texts of the four fields, as shown or as typed.
+struct PreferencesFields {
+    std::string serviceURL;
+    std::string fileServer;
+    std::string userName;
+    std::string password;
+    bool operator==(const PreferencesFields&) const = default;
+};
+
+// What a save did. `alert`: `message` says why it did not happen. When the
+// settings store refused a write, the keyring step has already run and the
+// settings written before the refused one stay.
+struct PreferencesSaveOutcome {
+    enum class Kind { saved, alert };
+    Kind kind = Kind::saved;
+    std::string message; // alert
+    bool operator==(const PreferencesSaveOutcome&) const = default;
+};
+
+// The stored settings and the password kept for the stored user name (empty when none).
+PreferencesFields loadPreferences(SecureItemStore& store);
+
+// Runs the save on the calling thread; the keyring calls may block while the
+// keyring asks to be unlocked.
+PreferencesSaveOutcome savePreferences(const PreferencesFields& fields, SecureItemStore& store);
+
+} // namespace larchwell

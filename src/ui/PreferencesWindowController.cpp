@@ -1,0 +1,174 @@
+#include "PreferencesWindowController.h"
+
+#include "Localization.h"
+#include "PreferencesSave.h"
+
+#include <QDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace larchwell {
+namespace {
+
+constexpr QSize contentSize(440, 260);
+
+QString text(std::string_view key) {
+    return QString::fromStdString(L(key));
+}
+
+QLineEdit* makeField(QWidget* parent, const char* name) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QString::fromLatin1(name));
+    return field;
+}
+
+} // namespace
+
+PreferencesWindowController::PreferencesWindowController(std::function<void()> onSaved,
+                                                         std::shared_ptr<SecureItemStore> store)
+    : onSaved_(std::move(onSaved)), store_(std::move(store)), window_(std::make_unique<QDialog>()),
+      urlField_(makeField(window_.get(), "urlField")),
+      serverField_(makeField(window_.get(), "serverField")),
+      userField_(makeField(window_.get(), "userField")),
+      passField_(makeField(window_.get(), "passField")) {
+    passField_->setEchoMode(QLineEdit::Password);
+
+    // Titled and closable only: no context help, no minimise or maximise.
+    window_->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowCloseButtonHint);
+    window_->setWindowTitle(text("prefs.title"));
+    // Every way of closing ends here: Save, Cancel, Escape, the close button, the owner.
+    connect(window_.get(), &QDialog::finished, passField_, &QLineEdit::clear);
+    build();
+
+    QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame(QPoint(), window_->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window_->move(frame.topLeft());
+    }
+}
+
+PreferencesWindowController::~PreferencesWindowController() = default;
+
+void PreferencesWindowController::build() {
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    const std::pair<const char*, QLineEdit*> rows[] = {{"prefs.service_url", urlField_},
+                                                       {"prefs.file_server", serverField_},
+                                                       {"prefs.username", userField_},
+                                                       {"prefs.password", passField_}};
+    int row = 0;
+    for (const auto& [key, field] : rows) {
+        auto* label = new QLabel(text(key), window_.get());
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setBuddy(field);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(field, row, 1);
+        ++row;
+    }
+    // The labels keep their width; the fields take the rest.
+    grid->setColumnStretch(1, 1);
+    urlField_->setMinimumWidth(250);
+
+    auto* info = new QLabel(text("prefs.info"), window_.get());
+    info->setWordWrap(true);
+    info->setTextInteractionFlags(Qt::NoTextInteraction);
+    QFont small = info->font();
+    small.setPixelSize(11);
+    info->setFont(small);
+    QPalette secondary = info->palette();
+    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
+    info->setPalette(secondary);
+
+    auto* cancel = new QPushButton(text("prefs.cancel"), window_.get());
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
+    auto* save = new QPushButton(text("prefs.save"), window_.get());
+    save->setObjectName(QStringLiteral("saveButton"));
+    save->setAutoDefault(false);
+    // Return in any field presses the default button.
+    save->setDefault(true);
+    connect(cancel, &QPushButton::clicked, window_.get(), &QWidget::close);
+    connect(save, &QPushButton::clicked, this, &PreferencesWindowController::save);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+
+    auto* content = new QVBoxLayout(window_.get());
+    content->setContentsMargins(20, 20, 20, 20);
+    content->setSpacing(0);
+    content->addLayout(grid);
+    content->addSpacing(16);
+    content->addWidget(info);
+    content->addSpacing(18);
+    content->addStretch(1);
+    content->addLayout(buttons);
+
+    // The fixed size, grown only where the fonts of this desktop need more room.
+    window_->setFixedSize(contentSize.expandedTo(content->minimumSize()));
+}
+
+void PreferencesWindowController::showWindow() {
+    if (!window_->isVisible())
+        loadFields();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void PreferencesWindowController::close() {
+    window_->close();
+}
+
+QWidget* PreferencesWindowController::window() const {
+    return window_.get();
+}
+
+void PreferencesWindowController::loadFields() {
+    // May block while the keyring asks to be unlocked, as the user has just asked for the window.
+    const PreferencesFields fields = loadPreferences(*store_);
+    urlField_->setText(QString::fromStdString(fields.serviceURL));
+    serverField_->setText(QString::fromStdString(fields.fileServer));
+    userField_->setText(QString::fromStdString(fields.userName));
+    passField_->setText(QString::fromStdString(fields.password));
+}
+
+void PreferencesWindowController::save() {
+    const PreferencesFields typed = {
+        urlField_->text().toStdString(), serverField_->text().toStdString(),
+        userField_->text().toStdString(), passField_->text().toStdString()};
+    // Runs on the main thread: the keyring may hold it while it asks to be unlocked.
+    const PreferencesSaveOutcome outcome = savePreferences(typed, *store_);
+    switch (outcome.kind) {
+    case PreferencesSaveOutcome::Kind::saved:
+        window_->close();
+        if (onSaved_)
+            onSaved_();
+        return;
+    case PreferencesSaveOutcome::Kind::alert:
+        showAlert(QString::fromStdString(outcome.message));
+        return;
+    }
+}
+
+void PreferencesWindowController::showAlert(const QString& message) {
+    auto* alert = new QMessageBox(QMessageBox::Warning, window_->windowTitle(), message,
+                                  QMessageBox::Ok, window_.get());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->open();
+}
+
+} // namespace larchwell

@@ -1,0 +1,46 @@
+#pragma once
+// The preferences window: service URL, file server, user name and password,
+// saved to the settings and the keyring.
+
+#include "SecureItemStore.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QLineEdit;
+class QWidget;
+
+namespace larchwell {
+
+class PreferencesWindowController final : public QObject {
+    Q_OBJECT
+
+  public:
+    // `onSaved` runs after a successful save, once the window has closed.
+    PreferencesWindowController(std::function<void()> onSaved,
+                                std::shared_ptr<SecureItemStore> store);
+    ~PreferencesWindowController() override;
+
+    // Fills the fields afresh unless the window is already open, then brings it forward.
+    void showWindow();
+    void close();
+    QWidget* window() const;
+
+  private:
+    void build();
+    void loadFields();
+    void save();
+    void showAlert(const QString& message);
+
+    std::function<void()> onSaved_;
+    std::shared_ptr<SecureItemStore> store_;
+    std::unique_ptr<QDialog> window_;
+    QLineEdit* urlField_;
+    QLineEdit* serverField_;
+    QLineEdit* userField_;
+    QLineEdit* passField_;
+};
+
+} // namespace larchwell

@@ -1,0 +1,234 @@
+#include "BuildConfig.h"
+#include "FakeSecureItemStore.h"
+#include "FakeUserDefaults.h"
+#include "Localization.h"
+#include "PreferencesWindowController.h"
+#include "Settings.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace larchwell {
+namespace {
+
+using Call = testing::FakeSecureItemStore::Call;
+using Values = std::map<std::string, std::string, std::less<>>;
+
+GenericPasswordKey appItem(const std::string& account) {
+    return {std::string(applicationIdentifier()), account};
+}
+
+class PreferencesWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Settings::useStore(defaults);
+        Settings::registerDefaults();
+        defaults->values = {{"serverURL", "https://quota.example.net"},
+                            {"shareHost", "files.example.net"},
+                            {"username", "alice"}};
+        keyring->addGenericPassword(appItem("alice"), "old");
+        controller = std::make_unique<PreferencesWindowController>(
+            [this] {
+                ++saves;
+                visibleWhenSaved = window()->isVisible();
+            },
+            keyring);
+    }
+    void TearDown() override {
+        controller.reset();
+        Settings::useStore(nullptr);
+    }
+
+    QWidget* window() const { return controller->window(); }
+    template <typename T = QLineEdit> T* child(const char* name) const {
+        T* found = window()->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    static void retype(QLineEdit* field, const QString& text) {
+        field->clear();
+        QTest::keyClicks(field, text);
+    }
+    std::string text(const char* name) const { return child(name)->text().toStdString(); }
+    int keyringCalls(Call kind) const {
+        const auto calls = keyring->calls();
+        return static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                              [&](const auto& c) { return c.call == kind; }));
+    }
+    QMessageBox* alert() const { return window()->findChild<QMessageBox*>(); }
+
+    std::shared_ptr<testing::FakeUserDefaults> defaults =
+        std::make_shared<testing::FakeUserDefaults>();
+    std::shared_ptr<testing::FakeSecureItemStore> keyring =
+        std::make_shared<testing::FakeSecureItemStore>();
+    std::unique_ptr<PreferencesWindowController> controller;
+    int saves = 0;
+    bool visibleWhenSaved = true;
+};
+
+TEST_F(PreferencesWindowTest, IsAFixedClosableWindowWithAMaskedPasswordField) {
+    EXPECT_EQ(window()->windowTitle().toStdString(), L("prefs.title"));
+    EXPECT_EQ(window()->minimumSize(), window()->maximumSize());
+    EXPECT_GE(window()->width(), 440);
+    EXPECT_GE(window()->height(), 260);
+    const Qt::WindowFlags flags = window()->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowContextHelpButtonHint));
+    EXPECT_EQ(child("passField")->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(child<QPushButton>("saveButton")->isDefault());
+    EXPECT_FALSE(window()->isVisible()) << "shown only when asked for";
+}
+
+TEST_F(PreferencesWindowTest, LabelsEndWhereTheirFieldsBegin) {
+    controller->showWindow();
+    for (QLabel* label : window()->findChildren<QLabel*>()) {
+        if (!label->buddy())
+            continue;
+        // Right-aligned text in a label that reaches the column spacing before its field.
+        const int gap = label->buddy()->geometry().left() - label->geometry().right() - 1;
+        EXPECT_EQ(gap, 10) << label->text().toStdString();
+        EXPECT_TRUE(label->alignment() & Qt::AlignRight) << label->text().toStdString();
+    }
+}
+
+TEST_F(PreferencesWindowTest, ShowsTheStoredSettingsAndPassword) {
+    controller->showWindow();
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(text("urlField"), "https://quota.example.net");
+    EXPECT_EQ(text("serverField"), "files.example.net");
+    EXPECT_EQ(text("userField"), "alice");
+    EXPECT_EQ(text("passField"), "old");
+}
+
+TEST_F(PreferencesWindowTest, ReturnInAFieldSavesClosesAndThenReports) {
+    controller->showWindow();
+    retype(child("urlField"), QStringLiteral(" https://q2.example.net/quota/ "));
+    retype(child("serverField"), QStringLiteral("fs2.example.net "));
+    retype(child("userField"), QStringLiteral("bob"));
+    retype(child("passField"), QStringLiteral("s3cret"));
+
+    QTest::keyClick(child("userField"), Qt::Key_Return);
+
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(visibleWhenSaved) << "the window closes before the owner hears of the save";
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_EQ(text("passField"), "");
+    EXPECT_EQ(defaults->values, (Values{{"serverURL", "https://q2.example.net"},
+                                        {"shareHost", "fs2.example.net"},
+                                        {"username", "bob"}}));
+    EXPECT_EQ(keyring->genericPassword(appItem("bob")), "s3cret");
+    EXPECT_EQ(keyring->genericPassword(appItem("alice")), std::nullopt);
+
+    // Every field saves on Return, whichever has focus.
+    for (const char* name : {"urlField", "serverField", "passField"}) {
+        controller->showWindow();
+        QTest::keyClick(child(name), Qt::Key_Return);
+        EXPECT_FALSE(window()->isVisible()) << name;
+    }
+    EXPECT_EQ(saves, 4);
+}
+
+TEST_F(PreferencesWindowTest, EveryOtherCloseStoresNothingAndForgetsTheEdits) {
+    const std::pair<const char*, std::function<void()>> closes[] = {
+        {"Cancel", [&] { QTest::mouseClick(child<QPushButton>("cancelButton"), Qt::LeftButton); }},
+        {"close button", [&] { window()->windowHandle()->close(); }},
+        {"Escape", [&] { QTest::keyClick(child("passField"), Qt::Key_Escape); }},
+        {"owner", [&] { controller->close(); }},
+    };
+    const Values before = defaults->values;
+    for (const auto& [how, close] : closes) {
+        controller->showWindow();
+        retype(child("urlField"), QStringLiteral("https://typed.example.net"));
+        retype(child("userField"), QStringLiteral("bob"));
+        retype(child("passField"), QStringLiteral("typed"));
+
+        close();
+
+        EXPECT_FALSE(window()->isVisible()) << how;
+        EXPECT_EQ(text("passField"), "") << how;
+        controller->showWindow();
+        EXPECT_EQ(text("urlField"), "https://quota.example.net") << how;
+        EXPECT_EQ(text("userField"), "alice") << how;
+        EXPECT_EQ(text("passField"), "old") << how;
+        controller->close();
+    }
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(defaults->values, before);
+    EXPECT_EQ(keyring->calls().size(), static_cast<std::size_t>(keyringCalls(Call::copyData)))
+        << "only reads";
+}
+
+TEST_F(PreferencesWindowTest, AskingAgainWhileOpenKeepsWhatWasTyped) {
+    controller->showWindow();
+    retype(child("urlField"), QStringLiteral("https://typed.example.net"));
+    retype(child("passField"), QStringLiteral("typed"));
+    defaults->values["serverURL"] = "https://elsewhere.example.net";
+
+    controller->showWindow();
+
+    EXPECT_EQ(text("urlField"), "https://typed.example.net");
+    EXPECT_EQ(text("passField"), "typed");
+    EXPECT_EQ(keyringCalls(Call::copyData), 1);
+}
+
+TEST_F(PreferencesWindowTest, AFailedSaveWarnsOnTheWindowAndKeepsItOpenAsTyped) {
+    constexpr OSStatus interactionNotAllowed = -25308;
+    struct Case {
+        const char* name;
+        QString url;
+        std::function<void()> arrange;
+        std::string message;
+        bool keyringKept; // the settings are written after the keyring step
+    };
+    const Case cases[] = {
+        {"insecure URL", QStringLiteral("http://quota.example.net"), [] {}, L("error.insecure_url"),
+         true},
+        {"keyring refusal", QStringLiteral("https://q2.example.net"),
+         [&] { keyring->scriptStatus(Call::update, interactionNotAllowed); },
+         L("prefs.keychain_error", interactionNotAllowed), true},
+        {"settings refusal", QStringLiteral("https://q2.example.net"),
+         [&] { defaults->failWrites = true; }, L("prefs.settings_error"), false},
+    };
+    const Values before = defaults->values;
+    controller->showWindow();
+    for (const Case& c : cases) {
+        c.arrange();
+        retype(child("urlField"), c.url);
+        retype(child("userField"), QStringLiteral("alice"));
+        retype(child("passField"), QStringLiteral("new"));
+
+        QTest::mouseClick(child<QPushButton>("saveButton"), Qt::LeftButton);
+
+        QMessageBox* box = alert();
+        ASSERT_NE(box, nullptr) << c.name;
+        EXPECT_TRUE(box->isVisible()) << c.name;
+        EXPECT_EQ(box->text().toStdString(), c.message) << c.name;
+        EXPECT_EQ(box->informativeText(), QString()) << c.name;
+        EXPECT_EQ(box->icon(), QMessageBox::Warning) << c.name;
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok) << c.name;
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal) << c.name;
+        EXPECT_TRUE(window()->isVisible()) << c.name;
+        EXPECT_EQ(text("urlField"), c.url.toStdString()) << c.name;
+        EXPECT_EQ(text("passField"), "new") << c.name;
+        if (c.keyringKept) {
+            EXPECT_EQ(keyring->genericPassword(appItem("alice")), "old") << c.name;
+        }
+
+        box->button(QMessageBox::Ok)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(alert(), nullptr) << c.name;
+    }
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(defaults->values, before);
+}
+
+} // namespace
+} // namespace larchwell

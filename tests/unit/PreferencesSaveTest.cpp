@@ -1,0 +1,237 @@
+#include "PreferencesSave.h"
+
+#include "BuildConfig.h"
+#include "FakeSecureItemStore.h"
+#include "FakeUserDefaults.h"
+#include "Localization.h"
+#include "Settings.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <vector>
+
+namespace larchwell {
+namespace {
+
+using Call = testing::FakeSecureItemStore::Call;
+using Recorded = testing::FakeSecureItemStore::RecordedCall;
+using Kind = PreferencesSaveOutcome::Kind;
+using Values = std::map<std::string, std::string, std::less<>>;
+
+GenericPasswordKey appItem(const std::string& account) {
+    return {std::string(applicationIdentifier()), account};
+}
+
+Recorded appCall(Call call, const std::string& account) {
+    return {call, std::string(applicationIdentifier()), account};
+}
+
+class PreferencesSaveTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Settings::useStore(defaults);
+        Settings::registerDefaults();
+    }
+    void TearDown() override { Settings::useStore(nullptr); }
+
+    // A user who saved once before: settings stored and a password in the keyring.
+    void storePrevious(const std::string& user, const std::string& password) {
+        defaults->values = {{"serverURL", "https://old.example.org"},
+                            {"shareHost", "old-files.example.org"},
+                            {"username", user}};
+        keyring.addGenericPassword(appItem(user), password);
+    }
+
+    std::shared_ptr<testing::FakeUserDefaults> defaults =
+        std::make_shared<testing::FakeUserDefaults>();
+    testing::FakeSecureItemStore keyring;
+};
+
+TEST_F(PreferencesSaveTest, StoresTheNormalisedURLAndTrimmedNamesAndReopensWithThem) {
+    const PreferencesFields typed = {" https://quota.example.net//quota/ \n",
+                                     "\tfiles.example.net\u2028", "\u3000alice\u00A0",
+                                     " pass word "};
+
+    EXPECT_EQ(savePreferences(typed, keyring), (PreferencesSaveOutcome{Kind::saved, {}}));
+
+    EXPECT_EQ(defaults->values, (Values{{"serverURL", "https://quota.example.net"},
+                                        {"shareHost", "files.example.net"},
+                                        {"username", "alice"}}));
+    EXPECT_EQ(keyring.genericPassword(appItem("alice")), " pass word ")
+        << "the password is kept exactly as typed";
+    EXPECT_EQ(loadPreferences(keyring),
+              (PreferencesFields{"https://quota.example.net", "files.example.net", "alice",
+                                 " pass word "}));
+}
+
+TEST_F(PreferencesSaveTest, LoadsTheDefaultsAndNoPasswordOnFirstRun) {
+    EXPECT_EQ(loadPreferences(keyring),
+              (PreferencesFields{std::string(defaultServiceURL()), std::string(defaultShareHost()),
+                                 "", ""}));
+    EXPECT_TRUE(keyring.calls().empty()) << "no user name, so no keyring query";
+}
+
+TEST_F(PreferencesSaveTest, LoadsAnEmptyPasswordWhenTheKeyringHasNoneOrFails) {
+    defaults->values["username"] = "alice";
+    EXPECT_EQ(loadPreferences(keyring).password, "");
+    keyring.addGenericPassword(appItem("alice"), "pw");
+    keyring.scriptStatus(Call::copyData, KeychainStatus::userCanceled);
+    EXPECT_EQ(loadPreferences(keyring).password, "");
+    EXPECT_EQ(loadPreferences(keyring).password, "pw");
+}
+
+// The keyring step for each way of changing the user name and password: the
+// calls in their order and the items left afterwards. The previous user is
+// "alice" with the password "old" unless `previous` says otherwise.
+struct KeyringCase {
+    const char* name;
+    std::string previous;
+    std::string typedUser;
+    std::string typedPassword;
+    std::vector<Recorded> calls;
+    std::map<std::string, std::string> items;
+    std::string storedUser;
+};
+
+class PreferencesSaveKeyringTest : public PreferencesSaveTest,
+                                   public ::testing::WithParamInterface<KeyringCase> {};
+
+TEST_P(PreferencesSaveKeyringTest, ChangesOnlyTheItemsOfTheOldAndNewUserName) {
+    const KeyringCase& c = GetParam();
+    if (!c.previous.empty())
+        storePrevious(c.previous, "old");
+    keyring.addGenericPassword(appItem("carol"), "untouched");
+
+    const PreferencesSaveOutcome outcome = savePreferences(
+        {"https://quota.example.net", "files.example.net", c.typedUser, c.typedPassword}, keyring);
+
+    EXPECT_EQ(outcome.kind, Kind::saved);
+    EXPECT_EQ(keyring.calls(), c.calls);
+    std::map<std::string, std::string> items = c.items;
+    items["carol"] = "untouched";
+    for (const auto& [account, password] : items)
+        EXPECT_EQ(keyring.genericPassword(appItem(account)), password) << account;
+    EXPECT_EQ(keyring.genericPasswordCount(), items.size());
+    EXPECT_EQ(Settings::username(), c.storedUser);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreferencesSaveKeyringTest,
+    ::testing::Values(KeyringCase{"SameUserNewPassword",
+                                  "alice",
+                                  "alice",
+                                  "new",
+                                  {appCall(Call::update, "alice")},
+                                  {{"alice", "new"}},
+                                  "alice"},
+                      KeyringCase{"SameUserTypedWithBlanks",
+                                  "alice",
+                                  "  alice\t",
+                                  "new",
+                                  {appCall(Call::update, "alice")},
+                                  {{"alice", "new"}},
+                                  "alice"},
+                      KeyringCase{"EmptyPasswordDeletesTheUsersItem",
+                                  "alice",
+                                  "alice",
+                                  "",
+                                  {appCall(Call::remove, "alice")},
+                                  {},
+                                  "alice"},
+                      KeyringCase{"RenameStoresUnderTheNewNameThenDeletesTheOld",
+                                  "alice",
+                                  "bob",
+                                  "pw",
+                                  {appCall(Call::update, "bob"), appCall(Call::add, "bob"),
+                                   appCall(Call::remove, "alice")},
+                                  {{"bob", "pw"}},
+                                  "bob"},
+                      KeyringCase{"RenameWithEmptyPasswordDeletesBoth",
+                                  "alice",
+                                  "bob",
+                                  "",
+                                  {appCall(Call::remove, "bob"), appCall(Call::remove, "alice")},
+                                  {},
+                                  "bob"},
+                      KeyringCase{"EmptyUserNameDeletesTheOldItemAndDropsThePassword",
+                                  "alice",
+                                  " ",
+                                  "typed",
+                                  {appCall(Call::remove, "alice")},
+                                  {},
+                                  ""},
+                      KeyringCase{"FirstUserName",
+                                  "",
+                                  "bob",
+                                  "pw",
+                                  {appCall(Call::update, "bob"), appCall(Call::add, "bob")},
+                                  {{"bob", "pw"}},
+                                  "bob"},
+                      KeyringCase{"NoUserNameBeforeOrAfter", "", "", "typed", {}, {}, ""}),
+    [](const ::testing::TestParamInfo<KeyringCase>& info) { return info.param.name; });
+
+TEST_F(PreferencesSaveTest, AKeyringFailureStoresNothingElseAndReportsTheStatus) {
+    storePrevious("alice", "old");
+    const Values before = defaults->values;
+    constexpr OSStatus interactionNotAllowed = -25308;
+    keyring.scriptStatus(Call::update, interactionNotAllowed);
+
+    const PreferencesSaveOutcome outcome =
+        savePreferences({"https://quota.example.net", "files.example.net", "bob", "pw"}, keyring);
+
+    EXPECT_EQ(outcome.kind, Kind::alert);
+    EXPECT_EQ(outcome.message, L("prefs.keychain_error", interactionNotAllowed));
+    EXPECT_NE(outcome.message.find("-25308"), std::string::npos) << outcome.message;
+    EXPECT_EQ(defaults->values, before);
+    EXPECT_EQ(keyring.calls(), std::vector{appCall(Call::update, "bob")});
+    EXPECT_EQ(keyring.genericPassword(appItem("alice")), "old");
+    EXPECT_EQ(keyring.genericPasswordCount(), 1u);
+}
+
+TEST_F(PreferencesSaveTest, ARejectedURLStoresNothingAndLeavesTheKeyringAlone) {
+    struct Case {
+        std::string url;
+        std::string key;
+    };
+    const std::vector<Case> cases = {
+        {"", "error.bad_url"},
+        {"  \n", "error.bad_url"},
+        {"https:///quota", "error.bad_url"},
+        {"https://quota.example.net?x=1", "error.bad_url"},
+        {"http://quota.example.net", "error.insecure_url"},
+        {"quota.example.net", "error.insecure_url"},
+    };
+    storePrevious("alice", "old");
+    const Values before = defaults->values;
+    for (const Case& c : cases) {
+        const PreferencesSaveOutcome outcome =
+            savePreferences({c.url, "files.example.net", "bob", "pw"}, keyring);
+        EXPECT_EQ(outcome, (PreferencesSaveOutcome{Kind::alert, L(c.key)})) << c.url;
+    }
+    EXPECT_EQ(defaults->values, before);
+    EXPECT_TRUE(keyring.calls().empty());
+}
+
+TEST_F(PreferencesSaveTest, AnEmptyFileServerIsStoredAsTheEmptyString) {
+    ASSERT_EQ(savePreferences({"http://127.0.0.1:8080/", " \t", "", ""}, keyring).kind,
+              Kind::saved);
+    EXPECT_EQ(
+        defaults->values,
+        (Values{{"serverURL", "http://127.0.0.1:8080"}, {"shareHost", ""}, {"username", ""}}));
+    EXPECT_EQ(Settings::shareHost(), "") << "not the default";
+}
+
+TEST_F(PreferencesSaveTest, ARefusedSettingsWriteIsNotReportedAsSaved) {
+    storePrevious("alice", "old");
+    const Values before = defaults->values;
+    defaults->failWrites = true;
+
+    const PreferencesSaveOutcome outcome = savePreferences(
+        {"https://quota.example.net", "files.example.net", "alice", "new"}, keyring);
+
+    EXPECT_EQ(outcome, (PreferencesSaveOutcome{Kind::alert, L("prefs.settings_error")}));
+    EXPECT_EQ(defaults->values, before);
+}
+
+} // namespace
+} // namespace larchwell

@@ -1,0 +1,72 @@
+// Usage: larchwell-preferences-preview OUTPUT_DIR
+//
+// Writes preferences.png (the window filled from sample settings and a sample
+// password) and preferences-alert.png (the warning after saving an insecure
+// service URL). Uses an in-memory settings store and keyring only; the texts
+// follow LANGUAGE as in the program. Runs on the offscreen platform unless
+// QT_QPA_PLATFORM says otherwise.
+#include "BuildConfig.h"
+#include "FakeSecureItemStore.h"
+#include "FakeUserDefaults.h"
+#include "PreferencesWindowController.h"
+#include "Settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+
+namespace {
+
+bool writeImage(QWidget* widget, const QDir& directory, const char* name) {
+    const QString path = directory.filePath(QString::fromLatin1(name));
+    if (!widget->grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: larchwell-preferences-preview OUTPUT_DIR\n");
+        return 2;
+    }
+    const QDir directory(QString::fromLocal8Bit(argv[1]));
+    if (!directory.mkpath(QStringLiteral(".")))
+        return 1;
+
+    using namespace larchwell;
+    auto defaults = std::make_shared<testing::FakeUserDefaults>();
+    defaults->values = {{"serverURL", "https://quota.example.org"},
+                        {"shareHost", "files.example.org"},
+                        {"username", "jdoe"}};
+    Settings::useStore(defaults);
+    Settings::registerDefaults();
+    auto keyring = std::make_shared<testing::FakeSecureItemStore>();
+    keyring->addGenericPassword({std::string(applicationIdentifier()), "jdoe"}, "sample");
+
+    PreferencesWindowController controller([] {}, keyring);
+    controller.showWindow();
+    QWidget* window = controller.window();
+    QApplication::processEvents();
+    if (!writeImage(window, directory, "preferences.png"))
+        return 1;
+
+    window->findChild<QLineEdit*>(QStringLiteral("urlField"))
+        ->setText(QStringLiteral("http://quota.example.org"));
+    window->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+    QApplication::processEvents();
+    auto* alert = window->findChild<QMessageBox*>();
+    if (!alert || !writeImage(alert, directory, "preferences-alert.png"))
+        return 1;
+    return 0;
+}
