@@ -422,6 +422,8 @@ bool QuotaService::start() {
     if (!d.server->is_valid())
         return false;
     d.server->new_task_queue = [&d] { return new CountingTaskQueue(d.connections); };
+    // An idle kept-alive connection holds up stop() for this long.
+    d.server->set_keep_alive_timeout(1);
     d.server->Get("/quota", [&d](const auto& rq, auto& rs) { d.answerQuota(rq, rs); });
     d.server->Get("/_stats", [&d](const auto& rq, auto& rs) { d.answerStats(rq, rs); });
     d.server->Post("/_control", [&d](const auto& rq, auto& rs) { d.answerControl(rq, rs); });
