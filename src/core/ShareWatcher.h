@@ -1,0 +1,66 @@
+#pragma once
+// Which file servers are mounted right now, and a signal whenever a volume is mounted or
+// unmounted: the two things the application shell needs to show itself only while a share of
+// the configured server is mounted.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace larchwell {
+
+// Port: the mounted-from names of all mounted file systems ("//server/share", "server:/export",
+// "/dev/sda1", "proc"...), read afresh at every call; empty when the table cannot be read.
+class MountTable {
+  public:
+    virtual ~MountTable() = default;
+    virtual std::vector<std::string> mountedFromNames() = 0;
+};
+
+// Port: "something was mounted or unmounted". Once started, `handler` runs on the main thread
+// after each change (a burst may come as one call); never after the source is destroyed.
+class MountEvents {
+  public:
+    virtual ~MountEvents() = default;
+    // Called once.
+    virtual void start(std::function<void()> handler) = 0;
+};
+
+// The server part of one mounted-from name, as written there (not canonical); none for a
+// local device, a pseudo file system or an automounter map.
+std::optional<std::string> mountedServer(std::string_view mountedFromName);
+
+// The canonical hosts of the servers among `mountedFromNames`.
+std::set<std::string> mountedServerHosts(const std::vector<std::string>& mountedFromNames);
+
+// The mounted-from name of a network share that a mount source names by URI (the desktop's
+// GVfs): "smb://host/share" and "afp://host/share" become "//host/share"; none for any other URI.
+std::optional<std::string> mountedFromNameOfURI(std::string_view uri);
+
+class ShareWatcher {
+  public:
+    // Starts listening at once; events are dropped until `onChange` is set.
+    ShareWatcher(std::unique_ptr<MountTable> table, std::unique_ptr<MountEvents> events);
+    ShareWatcher(const ShareWatcher&) = delete;
+    ShareWatcher& operator=(const ShareWatcher&) = delete;
+
+    // Called on the main thread after every mount or unmount event; absent until the owner sets it.
+    std::function<void()> onChange;
+
+    // The target of the mount events.
+    void notify();
+
+    // Reads the mount table afresh.
+    std::set<std::string> mountedServerHosts() const;
+
+  private:
+    std::unique_ptr<MountTable> table_;
+    // Last, so it goes first: no event reaches a half-destroyed watcher.
+    std::unique_ptr<MountEvents> events_;
+};
+
+} // namespace larchwell

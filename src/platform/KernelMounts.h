@@ -1,0 +1,37 @@
+#pragma once
+// The kernel's mount table of this process's mount namespace, and its changes.
+
+#include "CoalescedNotice.h"
+#include "ShareWatcher.h"
+
+#include <thread>
+
+namespace larchwell {
+
+// The source field of every entry of /proc/self/mounts.
+class KernelMountTable final : public MountTable {
+  public:
+    std::vector<std::string> mountedFromNames() override;
+};
+
+// A thread of its own waits in poll() on /proc/self/mountinfo, which the kernel marks at every
+// mount and unmount; nothing wakes it otherwise. Changes that come while a notice is still
+// queued for the main thread are covered by that notice.
+class KernelMountEvents final : public MountEvents {
+  public:
+    explicit KernelMountEvents(std::shared_ptr<Queue> mainQueue);
+    ~KernelMountEvents() override;
+    KernelMountEvents(const KernelMountEvents&) = delete;
+    KernelMountEvents& operator=(const KernelMountEvents&) = delete;
+
+    // Without /proc/self/mountinfo no event ever comes.
+    void start(std::function<void()> handler) override;
+
+  private:
+    CoalescedNotice notice_;
+    int mountInfo_ = -1;
+    int wake_ = -1; // an eventfd that ends the thread
+    std::thread thread_;
+};
+
+} // namespace larchwell

@@ -1,0 +1,20 @@
+#pragma once
+// The mounts a Linux desktop user has: the kernel's table (CIFS, NFS and every local file
+// system) together with the shares the file manager mounts through GVfs.
+
+#include "Dispatch.h"
+#include "ShareWatcher.h"
+
+#include <memory>
+
+namespace larchwell {
+
+struct SystemMounts {
+    std::unique_ptr<MountTable> table;
+    std::unique_ptr<MountEvents> events;
+};
+
+// On the main thread, after the application object; `mainQueue` runs on that thread.
+SystemMounts makeSystemMounts(std::shared_ptr<Queue> mainQueue);
+
+} // namespace larchwell

@@ -1,0 +1,142 @@
+#include "AppDelegate.h"
+
+#include "FakeMounts.h"
+#include "FakeUserDefaults.h"
+#include "Settings.h"
+
+#include <gtest/gtest.h>
+
+namespace larchwell {
+namespace {
+
+using Log = std::vector<std::string>;
+
+// Writes "make N", "start N", "stop N" and "drop N" (when it is destroyed) into the log.
+class RecordingController final : public AppDelegate::Controller {
+  public:
+    RecordingController(Log& log, int number) : log_(log), number_(std::to_string(number)) {
+        log_.push_back("make " + number_);
+    }
+    ~RecordingController() override { log_.push_back("drop " + number_); }
+    void start() override { log_.push_back("start " + number_); }
+    void stop() override { log_.push_back("stop " + number_); }
+
+  private:
+    Log& log_;
+    std::string number_;
+};
+
+class AppDelegateTest : public ::testing::Test {
+  protected:
+    void SetUp() override { Settings::useStore(defaults); }
+    void TearDown() override { Settings::useStore(nullptr); }
+
+    std::shared_ptr<AppDelegate> makeDelegate(const std::string& shareHost) {
+        defaults->values["shareHost"] = shareHost;
+        return AppDelegate::create(
+            testing::fakeMountTable(mounts), testing::fakeMountEvents(mounts),
+            [this] { return std::make_unique<RecordingController>(log, ++made); });
+    }
+
+    std::shared_ptr<testing::FakeUserDefaults> defaults =
+        std::make_shared<testing::FakeUserDefaults>();
+    std::shared_ptr<testing::FakeMounts> mounts = std::make_shared<testing::FakeMounts>();
+    Log log;
+    int made = 0;
+};
+
+TEST_F(AppDelegateTest, AnEmptyFileServerNeverShowsTheItemWhateverIsMounted) {
+    for (const std::string host : {"", " \t"}) {
+        // "// /x" names the empty host: only the delegate's own test for emptiness keeps it out.
+        mounts->names = {"//files.example.org/home", "// /x"};
+        const auto delegate = makeDelegate(host);
+        delegate->applicationDidFinishLaunching();
+        mounts->mount("//nas.example.org/home");
+        mounts->unmount("//files.example.org/home");
+        delegate->applicationWillTerminate();
+        EXPECT_EQ(log, Log{}) << '"' << host << '"';
+        EXPECT_EQ(mounts->reads, 0) << "the mount table is not read for an empty host";
+    }
+}
+
+TEST_F(AppDelegateTest, BothSidesAreCanonicalisedBeforeTheyAreCompared) {
+    const struct {
+        std::string setting;
+        std::string mounted;
+    } cases[] = {
+        {"Files.Example.ORG", "//alice@files.example.org/home"},
+        {" files.example.org\t", "//FILES.EXAMPLE.ORG/home"},
+        {"files.example.org.", "files.example.org:/export/home"},
+        {"files.example.org", "//files.example.org./home"},
+        {"[fe80::1]", "//[FE80::1]/home"},
+        {"fe80::1", "//alice@[fe80::1]/home"},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        mounts->names = {"proc", c.mounted};
+        const auto delegate = makeDelegate(c.setting);
+        delegate->applicationDidFinishLaunching();
+        EXPECT_EQ(log, (Log{"make " + std::to_string(made), "start " + std::to_string(made)}))
+            << c.setting << " / " << c.mounted;
+    }
+}
+
+TEST_F(AppDelegateTest, TheControllerLivesExactlyWhileAShareOfTheServerIsMounted) {
+    mounts->names = {"/dev/sda1", "//files.example.org/home"};
+    const auto delegate = makeDelegate("files.example.org");
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(log, (Log{"make 1", "start 1"}));
+
+    // Neither another volume nor a second share of the server changes anything.
+    mounts->mount("/dev/sdb1");
+    mounts->mount("//nas.example.org/media");
+    mounts->mount("//files.example.org/projects");
+    mounts->unmount("//files.example.org/home");
+    EXPECT_EQ(log, (Log{"make 1", "start 1"}));
+
+    mounts->unmount("//files.example.org/projects");
+    EXPECT_EQ(log, (Log{"make 1", "start 1", "stop 1", "drop 1"}));
+    mounts->unmount("/dev/sdb1");
+    EXPECT_EQ(log.size(), 4U) << "idle stays idle";
+
+    mounts->mount("//alice@files.example.org/home");
+    EXPECT_EQ(log, (Log{"make 1", "start 1", "stop 1", "drop 1", "make 2", "start 2"}))
+        << "a fresh controller, started once";
+}
+
+TEST_F(AppDelegateTest, EventsBeforeLaunchAreDroppedAndLaunchEvaluatesOnce) {
+    const auto delegate = makeDelegate("files.example.org");
+    mounts->mount("//files.example.org/home");
+    EXPECT_EQ(log, Log{});
+    EXPECT_EQ(mounts->reads, 0);
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(log, (Log{"make 1", "start 1"}));
+    EXPECT_EQ(mounts->reads, 1);
+}
+
+TEST_F(AppDelegateTest, TerminatingStopsAnActiveControllerAndDoesNothingWhileIdle) {
+    mounts->names = {"//files.example.org/home"};
+    const auto active = makeDelegate("files.example.org");
+    active->applicationDidFinishLaunching();
+    active->applicationWillTerminate();
+    EXPECT_EQ(log, (Log{"make 1", "start 1", "stop 1", "drop 1"}));
+
+    log.clear();
+    mounts->names = {"//nas.example.org/home"};
+    const auto idle = makeDelegate("files.example.org");
+    idle->applicationDidFinishLaunching();
+    idle->applicationWillTerminate();
+    EXPECT_EQ(log, Log{});
+}
+
+TEST_F(AppDelegateTest, TheWatchersActionDoesNotKeepTheDelegateAlive) {
+    auto delegate = makeDelegate("files.example.org");
+    delegate->applicationDidFinishLaunching();
+    const std::weak_ptr<AppDelegate> weak = delegate;
+    delegate.reset();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_FALSE(mounts->handler) << "the watcher went with it and stopped listening";
+}
+
+} // namespace
+} // namespace larchwell
