@@ -1,0 +1,70 @@
+#pragma once
+// The popover's content: heading with refresh, preferences and quit buttons, the space and
+// files gauges, the limits table with its action line, and the error and hint lines. It only
+// shows what PanelContent decided.
+
+#include "PanelContent.h"
+
+#include <QWidget>
+#include <array>
+#include <utility>
+
+class QGridLayout;
+class QLabel;
+
+namespace larchwell {
+
+class GaugeView;
+class PressFeedbackButton;
+
+class PanelView final : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Built in its initial state: heading without a user, "–" everywhere, no lines shown.
+    explicit PanelView(QWidget* parent = nullptr);
+
+    // Shows every value of `content` but the status item's title and description.
+    void apply(const PanelContent& content);
+    // Rewrites the error line alone (the offline notice, or hiding it).
+    void setErrorLine(const PanelLine& line);
+    void setRefreshEnabled(bool enabled);
+
+    // The size that shows everything, the wrapped lines included.
+    QSize fittingSize() const;
+
+  signals:
+    void refreshClicked();
+    void preferencesClicked();
+    void quitClicked();
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    // Colours come from the palette: they are set again whenever the theme changes.
+    void applyFixedColors();
+    void applyContentColors();
+    std::array<std::pair<QLabel*, const PanelCell*>, 6> cells() const;
+
+    PanelContent content;
+
+    QLabel* titleLabel;
+    PressFeedbackButton* refreshButton;
+    PressFeedbackButton* preferencesButton;
+    PressFeedbackButton* quitButton;
+    GaugeView* spaceGauge;
+    GaugeView* filesGauge;
+    QWidget* grid;
+    QGridLayout* gridLayout;
+    QLabel* actionLabel;
+    QLabel* actionValue;
+    QLabel *spU, *spS, *spH;
+    QLabel *flU, *flS, *flH;
+    QLabel* errorLabel;
+    QLabel* credLabel;
+    // Captions, headers and row names: fixed texts in the secondary colour.
+    QList<QLabel*> secondaryLabels;
+};
+
+} // namespace larchwell

@@ -1,0 +1,212 @@
+#include "PanelView.h"
+
+#include "Localization.h"
+#include "PanelColors.h"
+#include "PressFeedbackButton.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+
+namespace larchwell {
+namespace {
+
+const Locale en{"en_US"};
+
+Dimension dimension(double used, double soft, double hard, Status status) {
+    return {used, soft, hard, std::string(rawValue(status))};
+}
+
+Quota bothDimensions() {
+    Quota quota;
+    quota.user = "alice";
+    quota.space = dimension(42e9, 100e9, 120e9, Status::ok);
+    quota.objects = dimension(91'000, 100'000, 120'000, Status::approachSoft);
+    return quota;
+}
+
+Quota pastSoftLimit() {
+    Quota quota = bothDimensions();
+    quota.space = dimension(110e9, 100e9, 120e9, Status::soft);
+    return quota;
+}
+
+class PanelViewTest : public ::testing::Test {
+  protected:
+    template <typename T = QLabel> T* child(const char* name) const {
+        T* found = panel.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    std::string text(const char* name) const { return child(name)->text().toStdString(); }
+    std::string gaugeText(const char* gauge, const char* label) const {
+        return child<QWidget>(gauge)
+            ->findChild<QLabel*>(QString::fromLatin1(label))
+            ->text()
+            .toStdString();
+    }
+    // Shown once the panel is; the panel itself is never shown in these tests.
+    bool shown(const char* name) const { return child<QWidget>(name)->isVisibleTo(&panel); }
+    std::string textColor(const char* name) const {
+        return hex(child(name)->palette().color(QPalette::WindowText));
+    }
+    static std::string hex(const QColor& color) {
+        return color.name(QColor::HexArgb).toStdString();
+    }
+
+    // Every text of the panel's value widgets, as PanelContent decided it.
+    void expectShows(const PanelContent& content) const {
+        const std::map<const char*, const std::string*> values = {
+            {"titleLabel", &content.heading},     {"spU", &content.spU.text},
+            {"spS", &content.spS.text},           {"spH", &content.spH.text},
+            {"flU", &content.flU.text},           {"flS", &content.flS.text},
+            {"flH", &content.flH.text},           {"errorLabel", &content.errorLine.text},
+            {"credLabel", &content.hintLine.text}};
+        for (const auto& [name, value] : values)
+            EXPECT_EQ(text(name), *value) << name;
+        EXPECT_EQ(shown("actionLabel"), content.actionRowVisible);
+        EXPECT_EQ(shown("actionValue"), content.actionRowVisible);
+        if (content.actionRowVisible) {
+            EXPECT_EQ(text("actionValue"), content.actionText);
+        }
+        EXPECT_EQ(shown("errorLabel"), content.errorLine.visible);
+        EXPECT_EQ(shown("credLabel"), content.hintLine.visible);
+    }
+
+    PanelView panel;
+};
+
+TEST_F(PanelViewTest, StartsWithTheHeadingAndDashesOnly) {
+    expectShows(initialContent());
+    EXPECT_EQ(text("titleLabel"), L("title.home"));
+    EXPECT_EQ(text("spU"), "\u2013");
+    EXPECT_EQ(gaugeText("spaceGauge", "pctLabel"), "\u2013");
+    EXPECT_FALSE(shown("actionValue"));
+}
+
+TEST_F(PanelViewTest, ShowsAReportInGaugesAndTable) {
+    const PanelContent content = renderReport(bothDimensions(), en);
+    panel.apply(content);
+
+    expectShows(content);
+    EXPECT_EQ(text("titleLabel"), L("title.home.user", "alice"));
+    EXPECT_EQ(gaugeText("spaceGauge", "pctLabel"), formatPercent(42, currentLocale()));
+    EXPECT_EQ(gaugeText("spaceGauge", "capLabel"), L("usage.of_nagging"));
+    EXPECT_EQ(gaugeText("filesGauge", "pctLabel"), formatPercent(91, currentLocale()));
+    EXPECT_EQ(textColor("spU"), hex(toQColor(color(Status::ok))));
+    EXPECT_EQ(textColor("flU"), hex(toQColor(color(Status::approachSoft))));
+    EXPECT_EQ(textColor("flH"), hex(panel.palette().color(QPalette::WindowText)));
+}
+
+TEST_F(PanelViewTest, PastTheSoftLimitShowsTheActionRow) {
+    const PanelContent content = renderReport(pastSoftLimit(), en);
+    panel.apply(content);
+
+    expectShows(content);
+    EXPECT_TRUE(shown("actionValue"));
+    EXPECT_EQ(text("actionValue"), L("action.free_space"));
+    EXPECT_EQ(gaugeText("spaceGauge", "capLabel"), L("usage.of_hard"));
+}
+
+TEST_F(PanelViewTest, AnErrorClearsTheReportAndAReportClearsTheError) {
+    panel.apply(renderReport(pastSoftLimit(), en));
+    const PanelContent failure =
+        renderFailure(QuotaError::of(QuotaError::Kind::unauthorized), "files.example.org");
+    panel.apply(failure);
+
+    expectShows(failure);
+    EXPECT_TRUE(shown("errorLabel"));
+    EXPECT_TRUE(shown("credLabel"));
+    EXPECT_FALSE(shown("actionValue"));
+    EXPECT_EQ(text("titleLabel"), L("title.home"));
+    EXPECT_EQ(gaugeText("filesGauge", "pctLabel"), "\u2013");
+    EXPECT_EQ(textColor("spU"), hex(panel.palette().color(QPalette::WindowText)));
+    EXPECT_NE(textColor("errorLabel"), textColor("credLabel"));
+
+    const PanelContent report = renderReport(bothDimensions(), en);
+    panel.apply(report);
+    expectShows(report);
+}
+
+TEST_F(PanelViewTest, TheErrorLineAloneCarriesTheOfflineNotice) {
+    const PanelContent report = renderReport(bothDimensions(), en);
+    panel.apply(report);
+    panel.setErrorLine(offlineNotice());
+    EXPECT_TRUE(shown("errorLabel"));
+    EXPECT_EQ(text("errorLabel"), offlineNotice().text);
+    EXPECT_EQ(text("spU"), report.spU.text);
+
+    panel.apply(report);
+    EXPECT_FALSE(shown("errorLabel"));
+}
+
+TEST_F(PanelViewTest, FitsItsContentWithLinesWrappedAtTheTableWidth) {
+    panel.apply(renderReport(bothDimensions(), en));
+    EXPECT_GE(panel.fittingSize().width(), 300 + 2 * 18);
+
+    const auto failure = [](std::string detail) {
+        return renderFailure(QuotaError::network(std::move(detail)), "files.example.org");
+    };
+    panel.apply(failure("refused"));
+    const QSize oneLine = panel.fittingSize();
+    std::string longDetail;
+    for (int i = 0; i < 40; ++i)
+        longDetail += "word ";
+    panel.apply(failure(longDetail));
+    const QSize wrapped = panel.fittingSize();
+
+    EXPECT_EQ(wrapped.width(), oneLine.width());
+    EXPECT_GE(wrapped.height(), oneLine.height() + 2 * child("errorLabel")->fontMetrics().height());
+
+    // The longest action line widens the table, and the panel with it.
+    Quota both = pastSoftLimit();
+    both.objects = dimension(110'000, 100'000, 120'000, Status::hard);
+    panel.apply(renderReport(both, en));
+    const int actionRow = child("actionLabel")->sizeHint().width() + 16 +
+                          child("actionValue")->sizeHint().width() + 2 * 18;
+    EXPECT_GE(panel.fittingSize().width(), actionRow);
+}
+
+TEST_F(PanelViewTest, ButtonsAreLabelledAndReportTheirClicks) {
+    const std::map<const char*, std::pair<const char*, void (PanelView::*)()>> buttons = {
+        {"refreshButton", {"button.refresh", &PanelView::refreshClicked}},
+        {"preferencesButton", {"button.preferences", &PanelView::preferencesClicked}},
+        {"quitButton", {"button.quit", &PanelView::quitClicked}}};
+    for (const auto& [name, expected] : buttons) {
+        auto* button = child<PressFeedbackButton>(name);
+        EXPECT_EQ(button->toolTip().toStdString(), L(expected.first));
+        EXPECT_EQ(button->accessibleName().toStdString(), L(expected.first));
+        EXPECT_FALSE(button->icon().pixmap(QSize(13, 13)).isNull());
+        QSignalSpy clicks(&panel, expected.second);
+        button->click();
+        EXPECT_EQ(clicks.count(), 1) << name;
+    }
+
+    panel.setRefreshEnabled(false);
+    EXPECT_FALSE(child<PressFeedbackButton>("refreshButton")->isEnabled());
+    panel.setRefreshEnabled(true);
+    EXPECT_TRUE(child<PressFeedbackButton>("refreshButton")->isEnabled());
+}
+
+TEST_F(PanelViewTest, FollowsAThemeChangeAndShowsTextsAsTyped) {
+    Quota quota = bothDimensions();
+    quota.user = "<b>alice</b>";
+    panel.apply(renderReport(quota, en));
+
+    QPalette dark = panel.palette();
+    dark.setColor(QPalette::Window, QColor(0x24, 0x24, 0x24));
+    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
+    panel.setPalette(dark);
+
+    EXPECT_EQ(textColor("titleLabel"), "#ffeeeeee");
+    EXPECT_EQ(textColor("spH"), "#ffeeeeee");
+    EXPECT_EQ(textColor("spU"), hex(toQColor(color(Status::ok))));
+    for (QLabel* label : panel.findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+}
+
+} // namespace
+} // namespace larchwell

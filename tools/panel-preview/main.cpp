@@ -1,0 +1,98 @@
+// Usage: larchwell-panel-preview OUTPUT_DIR
+//
+// Writes panel-report.png (both gauges filled), panel-soft-limit.png (space past its soft
+// limit, with the action line) and panel-error.png (refused credentials, with the hint), each
+// once in the desktop's palette and once more, with "-dark" in its name, in a dark one. The
+// texts and numbers follow the environment as in the program. Runs on the offscreen platform
+// unless QT_QPA_PLATFORM says otherwise.
+#include "Formatting.h"
+#include "PanelContent.h"
+#include "PanelView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPalette>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using namespace larchwell;
+
+Dimension dimension(double used, double soft, double hard, Status status) {
+    return {used, soft, hard, std::string(rawValue(status))};
+}
+
+Quota report() {
+    Quota quota;
+    quota.user = "jdoe";
+    quota.space = dimension(63.2e9, 100e9, 120e9, Status::ok);
+    quota.objects = dimension(412'345, 500'000, 600'000, Status::approachSoft);
+    return quota;
+}
+
+Quota pastSoftLimit() {
+    Quota quota = report();
+    quota.space = dimension(104e9, 100e9, 120e9, Status::soft);
+    quota.objects = dimension(151'200, 500'000, 600'000, Status::ok);
+    return quota;
+}
+
+QPalette darkPalette() {
+    const QColor window(0x26, 0x26, 0x28);
+    const QColor text(0xE8, 0xE8, 0xEA);
+    QPalette palette(text, window, window.lighter(160), window.darker(160), window.lighter(120),
+                     text, QColor(0xFF, 0xFF, 0xFF), QColor(0x1E, 0x1E, 0x20), window);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x98, 0x98, 0x9D));
+    palette.setColor(QPalette::ToolTipBase, window);
+    palette.setColor(QPalette::ToolTipText, text);
+    return palette;
+}
+
+bool writePanel(const PanelContent& content, const QPalette& palette, const QDir& directory,
+                const QString& name) {
+    PanelView panel;
+    panel.setPalette(palette);
+    panel.apply(content);
+    panel.resize(panel.fittingSize());
+    panel.show();
+    QApplication::processEvents();
+    const QString path = directory.filePath(name + QStringLiteral(".png"));
+    if (!panel.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: larchwell-panel-preview OUTPUT_DIR\n");
+        return 2;
+    }
+    const QDir directory(QString::fromLocal8Bit(argv[1]));
+    if (!directory.mkpath(QStringLiteral(".")))
+        return 1;
+
+    const Locale locale = currentLocale();
+    const std::pair<const char*, PanelContent> views[] = {
+        {"panel-report", renderReport(report(), locale)},
+        {"panel-soft-limit", renderReport(pastSoftLimit(), locale)},
+        {"panel-error",
+         renderFailure(QuotaError::of(QuotaError::Kind::unauthorized), "files.example.org")},
+    };
+    const std::pair<const char*, QPalette> palettes[] = {{"", QApplication::palette()},
+                                                         {"-dark", darkPalette()}};
+    for (const auto& [paletteName, palette] : palettes)
+        for (const auto& [viewName, content] : views)
+            if (!writePanel(content, palette, directory,
+                            QString::fromLatin1(viewName) + QString::fromLatin1(paletteName)))
+                return 1;
+    return 0;
+}
