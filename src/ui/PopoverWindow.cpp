@@ -1,0 +1,128 @@
+#include "PopoverWindow.h"
+
+#include "PanelView.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace larchwell {
+
+namespace {
+
+// A click on the tray item that took the focus away, and so closed the popover, comes back as
+// the item's activation a moment later; it must not open the popover again.
+constexpr qint64 dismissalEchoMs = 300;
+
+} // namespace
+
+PopoverWindow::Dismissal PopoverWindow::platformDismissal() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+               ? Dismissal::deactivation
+               : Dismissal::outsidePress;
+}
+
+PopoverWindow::PopoverWindow(std::function<QRect()> anchor, Dismissal dismissal)
+    : anchor_(std::move(anchor)) {
+    const Qt::WindowFlags kind = dismissal == Dismissal::outsidePress ? Qt::Popup : Qt::Dialog;
+    window_ = std::make_unique<QWidget>(nullptr, kind | Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (dismissal == Dismissal::deactivation) {
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive || !window_->isVisible())
+                        return;
+                    window_->hide();
+                    dismissed_.start();
+                });
+    }
+}
+
+PopoverWindow::~PopoverWindow() = default;
+
+void PopoverWindow::buildPanel(PanelActions actions) {
+    if (panel_)
+        return;
+    panel_ = new PanelView(window_.get());
+    window_->layout()->addWidget(panel_);
+    panel_->apply(initialContent());
+    const auto wire = [this](auto signal, std::function<void()> action) {
+        connect(panel_, signal, this, [action = std::move(action)] {
+            if (action)
+                action();
+        });
+    };
+    wire(&PanelView::refreshClicked, std::move(actions.refresh));
+    wire(&PanelView::preferencesClicked, std::move(actions.preferences));
+    wire(&PanelView::quitClicked, std::move(actions.quit));
+}
+
+void PopoverWindow::apply(const PanelContent& content) {
+    if (panel_)
+        panel_->apply(content);
+}
+
+void PopoverWindow::setErrorLine(const PanelLine& line) {
+    if (panel_)
+        panel_->setErrorLine(line);
+}
+
+void PopoverWindow::setRefreshEnabled(bool enabled) {
+    if (panel_)
+        panel_->setRefreshEnabled(enabled);
+}
+
+bool PopoverWindow::isShown() const {
+    return window_->isVisible();
+}
+
+void PopoverWindow::show() {
+    if (dismissed_.isValid() && dismissed_.elapsed() < dismissalEchoMs) {
+        dismissed_.invalidate();
+        return;
+    }
+    if (panel_)
+        window_->resize(panel_->fittingSize());
+    place();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void PopoverWindow::close() {
+    window_->hide();
+}
+
+void PopoverWindow::resizeToContent() {
+    if (!panel_)
+        return;
+    window_->resize(panel_->fittingSize());
+    if (window_->isVisible())
+        place();
+}
+
+void PopoverWindow::place() {
+    const QRect item = anchor_ ? anchor_() : QRect();
+    const QPoint at = item.isEmpty() ? QCursor::pos() : item.center();
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize size = window_->size();
+    // Below the item when it sits in the upper half of the screen (a top panel), else above;
+    // centred on it, and kept inside the screen's free area.
+    const int top = item.isEmpty() ? at.y() : item.bottom() + 1;
+    const int bottom = item.isEmpty() ? at.y() : item.top();
+    int y = at.y() < area.center().y() ? top : bottom - size.height();
+    int x = at.x() - size.width() / 2;
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    window_->move(x, y);
+}
+
+} // namespace larchwell

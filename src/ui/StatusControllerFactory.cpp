@@ -1,0 +1,117 @@
+#include "StatusControllerFactory.h"
+
+#include "BuildConfig.h"
+#include "Clock.h"
+#include "CurlHttpSession.h"
+#include "GioPathMonitor.h"
+#include "PopoverWindow.h"
+#include "PreferencesWindowController.h"
+#include "QtMainQueue.h"
+#include "QtTimerScheduler.h"
+#include "SecretServiceStore.h"
+#include "SerialQueue.h"
+#include "TrayStatusItem.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace larchwell {
+
+namespace {
+
+// The preferences window last made, so the application can bring it to the front.
+using PreferencesHandle = std::shared_ptr<QPointer<QWidget>>;
+
+class DesktopPreferencesWindow final : public PreferencesWindow {
+  public:
+    DesktopPreferencesWindow(std::function<void()> onSaved, std::shared_ptr<SecureItemStore> store,
+                             const PreferencesHandle& handle)
+        : controller_(std::move(onSaved), std::move(store)) {
+        *handle = controller_.window();
+    }
+    void showWindow() override { controller_.showWindow(); }
+    void close() override { controller_.close(); }
+
+  private:
+    PreferencesWindowController controller_;
+};
+
+class DesktopApplication final : public Application {
+  public:
+    explicit DesktopApplication(PreferencesHandle preferences)
+        : preferences_(std::move(preferences)) {}
+
+    // Queued, so the action that asked finishes before the event loop ends.
+    void terminate() override {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
+    }
+    void activate() override {
+        if (QWidget* window = *preferences_) {
+            window->raise();
+            window->activateWindow();
+        }
+    }
+
+  private:
+    PreferencesHandle preferences_;
+};
+
+} // namespace
+
+std::shared_ptr<StatusController> makeStatusController() {
+    const std::string identifier(applicationIdentifier());
+    auto mainQueue = std::make_shared<QtMainQueue>();
+    auto keychain = std::make_shared<SecretServiceStore>();
+    auto client = QuotaClient::create({
+        mainQueue,
+        std::make_shared<SerialQueue>(identifier + ".Keychain"),
+        std::make_shared<CurlHttpSession>(),
+        std::make_shared<SystemClock>(),
+        keychain,
+    });
+
+    auto statusItem = std::make_unique<TrayStatusItem>();
+    TrayStatusItem* tray = statusItem.get();
+    auto popover = std::make_unique<PopoverWindow>([tray] { return tray->geometry(); });
+    auto preferences = std::make_shared<QPointer<QWidget>>();
+
+    auto controller = StatusController::create({
+        mainQueue,
+        std::move(client),
+        std::move(statusItem),
+        std::move(popover),
+        std::make_shared<QtTimerScheduler>(),
+        std::make_unique<GioPathMonitor>(identifier + ".NetMon"),
+        [keychain, preferences](std::function<void()> onSaved) {
+            return std::make_unique<DesktopPreferencesWindow>(std::move(onSaved), keychain,
+                                                              preferences);
+        },
+        std::make_shared<DesktopApplication>(preferences),
+    });
+
+    // The tray's menu carries the panel's three actions.
+    std::weak_ptr<StatusController> weak = controller;
+    PanelActions menu;
+    menu.refresh = [weak] {
+        if (auto self = weak.lock())
+            self->refreshClicked();
+    };
+    menu.preferences = [weak] {
+        if (auto self = weak.lock())
+            self->openPreferences();
+    };
+    menu.quit = [weak] {
+        if (auto self = weak.lock())
+            self->quitApp();
+    };
+    tray->setMenuActions(std::move(menu), [weak] {
+        const auto self = weak.lock();
+        return self && !self->isPolling();
+    });
+    return controller;
+}
+
+} // namespace larchwell

@@ -1,0 +1,59 @@
+#pragma once
+// The status item in the desktop's tray: the title drawn as the icon, the description as the
+// tooltip, a left click for the popover and a context menu with the panel's three actions.
+
+#include "StatusPorts.h"
+#include "TrayPicture.h"
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <memory>
+
+class QDBusServiceWatcher;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace larchwell {
+
+class TrayStatusItem final : public QObject, public StatusItem {
+    Q_OBJECT
+
+  public:
+    // Whether an XEmbed tray can take the icon: on X11 only.
+    static bool xembedPossible();
+
+    // Shows the item without a title; needs the application object. Qt offers an icon to a
+    // StatusNotifierItem watcher only if one was there when its first icon was made, and never
+    // asks again; so where no XEmbed tray can take the icon either, the icon is made once a
+    // watcher appears (a panel starting after us, at login).
+    explicit TrayStatusItem(bool xembed = xembedPossible());
+    ~TrayStatusItem() override;
+
+    std::string title() const override { return title_; }
+    void setTitle(const std::string& title) override;
+    void setDescription(const std::string& description) override;
+    void setClickAction(std::function<void()> action) override;
+    void remove() override;
+
+    // The context menu's refresh, preferences and quit, for desktops that deliver a click on a
+    // tray item only as a menu request. `refreshAvailable`, asked as the menu opens, greys
+    // refresh out as the panel's button is while a fetch runs.
+    void setMenuActions(PanelActions actions, std::function<bool()> refreshAvailable);
+    // Where the item sits on the screen; empty where the tray does not say (StatusNotifierItem).
+    QRect geometry() const;
+
+  private:
+    void createTrayIcon();
+
+    std::string title_;
+    TrayPicture picture_;
+    QIcon icon_;
+    QString toolTip_;
+    std::function<void()> click_;
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<QSystemTrayIcon> trayIcon_;
+    std::unique_ptr<QDBusServiceWatcher> watcher_;
+};
+
+} // namespace larchwell

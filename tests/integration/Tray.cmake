@@ -1,0 +1,16 @@
+# The tray item and the popover on an Xvfb display, once per tray host: a StatusNotifierItem
+# watcher, an XEmbed tray, and a watcher that comes only later. Qt picks its tray protocol
+# once per process, so each host has a process of its own.
+set(tray_display ${CMAKE_CURRENT_LIST_DIR}/with-display)
+larchwell_integration_test(larchwell_tray_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tray/TrayTest.cpp
+    LIBS larchwell_ui Qt6::DBus
+    WRAPPER ${tray_display} --watcher
+    LABELS tray)
+set_target_properties(larchwell_tray_test PROPERTIES AUTOMOC ON)
+add_test(NAME larchwell_tray_xembed_test
+    COMMAND ${tray_display} --xembed-tray $<TARGET_FILE:larchwell_tray_test>)
+add_test(NAME larchwell_tray_late_watcher_test
+    COMMAND ${tray_display} $<TARGET_FILE:larchwell_tray_test>)
+set_tests_properties(larchwell_tray_xembed_test larchwell_tray_late_watcher_test
+    PROPERTIES LABELS "integration;tray" TIMEOUT 300)

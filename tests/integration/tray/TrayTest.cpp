@@ -1,0 +1,373 @@
+// The tray item and the popover on a real display, against a StatusNotifierItem watcher or an
+// XEmbed tray (see with-display). Each host needs a process of its own: Qt chooses between
+// them once per process, so each suite runs only under the host it names.
+
+#include "FakeUserDefaults.h"
+#include "Localization.h"
+#include "PopoverWindow.h"
+#include "Settings.h"
+#include "StatusControllerFactory.h"
+#include "StatusTitle.h"
+#include "TrayPicture.h"
+#include "TrayStatusItem.h"
+
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace larchwell {
+namespace {
+
+const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+const QString itemPath = QStringLiteral("/StatusNotifierItem");
+
+// Runs the event loop until `done` holds, for at most `seconds`.
+bool waitUntil(const std::function<bool()>& done, int seconds = 10) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > seconds * 1000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void settle(int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+// The bus names the watcher has seen register, in order.
+QStringList registeredItems() {
+    QFile record(qEnvironmentVariable("LARCHWELL_WATCHER_RECORD"));
+    if (!record.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(record.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A D-Bus call answered while the event loop runs: the item lives in this very process.
+std::optional<QDBusMessage> call(const QDBusMessage& message) {
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message);
+    if (!waitUntil([&] { return pending.isFinished(); }) || pending.isError())
+        return std::nullopt;
+    return pending.reply();
+}
+
+std::optional<QVariant> itemProperty(const QString& service, const QString& name) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, itemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << itemInterface << name;
+    const auto reply = call(get);
+    if (!reply || reply->arguments().isEmpty())
+        return std::nullopt;
+    return reply->arguments().first().value<QDBusVariant>().variant();
+}
+
+struct IconImage {
+    int width = 0;
+    int height = 0;
+    QByteArray argb; // ARGB32 in network byte order
+};
+
+QList<IconImage> readImages(const QDBusArgument& argument) {
+    QList<IconImage> images;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        IconImage image;
+        argument.beginStructure();
+        argument >> image.width >> image.height >> image.argb;
+        argument.endStructure();
+        images.push_back(image);
+    }
+    argument.endArray();
+    return images;
+}
+
+QList<IconImage> iconPixmaps(const QString& service) {
+    const auto value = itemProperty(service, QStringLiteral("IconPixmap"));
+    return value ? readImages(value->value<QDBusArgument>()) : QList<IconImage>{};
+}
+
+// The tooltip's title and text, as a tray host reads them.
+QString toolTip(const QString& service) {
+    const auto value = itemProperty(service, QStringLiteral("ToolTip"));
+    if (!value)
+        return {};
+    const QDBusArgument argument = value->value<QDBusArgument>();
+    QString iconName, title, text;
+    argument.beginStructure();
+    argument >> iconName;
+    readImages(argument);
+    argument >> title >> text;
+    argument.endStructure();
+    return title + text;
+}
+
+// Our picture as the SNI protocol carries it: ARGB32, network byte order.
+QByteArray networkOrder(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    QByteArray bytes;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb pixel = line[x];
+            bytes.append(char(qAlpha(pixel))).append(char(qRed(pixel)));
+            bytes.append(char(qGreen(pixel))).append(char(qBlue(pixel)));
+        }
+    }
+    return bytes;
+}
+
+std::optional<IconImage> imageOfSize(const QList<IconImage>& images, int pixels) {
+    for (const IconImage& image : images) {
+        if (image.width == pixels && image.height == pixels)
+            return image;
+    }
+    return std::nullopt;
+}
+
+class NewIconCounter : public QObject {
+    Q_OBJECT
+  public:
+    int count = 0;
+  public slots:
+    void newIcon() { ++count; }
+};
+
+// The menu labels of an exported item, as a host lists them.
+QString menuLayout(const QString& service, const QString& menuPath) {
+    QProcess gdbus;
+    gdbus.start(QStringLiteral("gdbus"),
+                {"call", "--session", "--dest", service, "--object-path", menuPath, "--method",
+                 "com.canonical.dbusmenu.GetLayout", "0", "10", "[]"});
+    if (!waitUntil([&] { return gdbus.state() == QProcess::NotRunning; }))
+        return {};
+    return QString::fromUtf8(gdbus.readAllStandardOutput() + gdbus.readAllStandardError());
+}
+
+bool hostIs(const char* host) {
+    return qEnvironmentVariable("LARCHWELL_TRAY_HOST") == QLatin1String(host);
+}
+
+std::string title(Status status, const char* percent) {
+    return std::string(glyph(status)) + " " + percent;
+}
+
+TEST(StatusNotifierTray, TooltipClickMenuAndIconReachTheHost) {
+    if (!hostIs("sni"))
+        GTEST_SKIP() << "needs a StatusNotifierItem watcher (with-display --watcher)";
+    int clicks = 0;
+    TrayStatusItem item;
+    item.setClickAction([&] { ++clicks; });
+    item.setMenuActions({[] {}, [] {}, [] {}}, [] { return true; });
+    item.setTitle(title(Status::ok, "42%"));
+    item.setDescription("alice: space 42%, files 3% \u2013 OK");
+
+    ASSERT_TRUE(waitUntil([] { return !registeredItems().isEmpty(); }))
+        << "the item never registered with the watcher";
+    const QString service = registeredItems().constLast();
+    EXPECT_TRUE(waitUntil([&] { return toolTip(service).contains("alice: space 42%"); }))
+        << toolTip(service).toStdString();
+    EXPECT_TRUE(item.geometry().isEmpty());
+
+    // A left click in the host.
+    QDBusMessage activate =
+        QDBusMessage::createMethodCall(service, itemPath, itemInterface, "Activate");
+    activate << 0 << 0;
+    ASSERT_TRUE(call(activate));
+    EXPECT_TRUE(waitUntil([&] { return clicks == 1; }));
+
+    // The host gets our drawing itself, at the sizes trays use, not a scaled copy.
+    const QList<IconImage> first = iconPixmaps(service);
+    for (const int pixels : {16, 22, 44}) {
+        const auto image = imageOfSize(first, pixels);
+        ASSERT_TRUE(image) << pixels << " px missing";
+        EXPECT_EQ(image->argb,
+                  networkOrder(paintTrayIcon(trayPicture(title(Status::ok, "42%")), pixels)));
+    }
+
+    // Only a title that looks different sends a new icon; signals keep their order, so once
+    // the changed one is counted, one from the unchanged title would have been too.
+    NewIconCounter counter;
+    ASSERT_TRUE(QDBusConnection::sessionBus().connect(service, itemPath, itemInterface, "NewIcon",
+                                                      &counter, SLOT(newIcon())));
+    settle(200);
+    item.setTitle(title(Status::ok, "42%"));
+    item.setTitle(title(Status::ok, "42\u00A0%")); // the same picture in another locale
+    item.setTitle(markFetching(title(Status::ok, "42%")));
+    ASSERT_TRUE(waitUntil([&] { return counter.count >= 1; }));
+    settle(300);
+    EXPECT_EQ(counter.count, 1);
+    const auto fetching = imageOfSize(iconPixmaps(service), 22);
+    ASSERT_TRUE(fetching);
+    EXPECT_NE(fetching->argb, imageOfSize(first, 22)->argb);
+
+    // The context menu, for hosts that deliver a click only as a menu request.
+    const auto menu = itemProperty(service, QStringLiteral("Menu"));
+    ASSERT_TRUE(menu);
+    const QString layout = menuLayout(service, menu->value<QDBusObjectPath>().path());
+    for (const char* key : {"button.refresh", "button.preferences", "button.quit"})
+        EXPECT_TRUE(layout.contains(QString::fromStdString(L(key)))) << layout.toStdString();
+}
+
+// The program's own wiring: a controller from the factory puts its item in the tray, shows a
+// failed fetch there, and takes the item away when stopped. The service is a loopback port
+// nobody listens on, and no keyring runs on this bus.
+TEST(StatusNotifierTray, FactoryControllerShowsAFailureAndLeavesWhenStopped) {
+    if (!hostIs("sni"))
+        GTEST_SKIP() << "needs a StatusNotifierItem watcher (with-display --watcher)";
+    auto defaults = std::make_shared<testing::FakeUserDefaults>();
+    defaults->values = {{"serverURL", "http://127.0.0.1:9"}, {"username", "alice"}};
+    Settings::useStore(defaults);
+    const qsizetype before = registeredItems().size();
+
+    auto controller = makeStatusController();
+    controller->start();
+    ASSERT_TRUE(waitUntil([&] { return registeredItems().size() > before; }));
+    const QString service = registeredItems().constLast();
+    const QString failed = QString::fromStdString("Larchwell \u2014 ");
+    EXPECT_TRUE(waitUntil([&] { return toolTip(service).startsWith(failed); }))
+        << toolTip(service).toStdString();
+    const auto shown = imageOfSize(iconPixmaps(service), 22);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->argb, networkOrder(paintTrayIcon(trayPicture(errorGlyph), 22)));
+
+    controller->stop();
+    controller.reset();
+    EXPECT_TRUE(waitUntil([&] { return !itemProperty(service, "ToolTip"); }))
+        << "the item stayed in the tray";
+}
+
+// As on Wayland, where no XEmbed tray exists: the item waits for a watcher, and a watcher
+// that restarts (the panel crashed) gets the item again.
+TEST(LateStatusNotifierTray, ItemRegistersWhenAWatcherAppearsAndAgainWhenItRestarts) {
+    if (!hostIs("none"))
+        GTEST_SKIP() << "needs a session without a tray (with-display)";
+    TrayStatusItem item(false);
+    item.setTitle(title(Status::soft, "97%"));
+    item.setDescription("bob: space 97%, files 1% \u2013 soft");
+    settle(300);
+
+    const auto startWatcher = [](QProcess& watcher) {
+        watcher.start(qEnvironmentVariable("LARCHWELL_STATUS_NOTIFIER_WATCHER"),
+                      {qEnvironmentVariable("LARCHWELL_WATCHER_RECORD")});
+        return watcher.waitForStarted();
+    };
+    QProcess watcher;
+    ASSERT_TRUE(startWatcher(watcher));
+    ASSERT_TRUE(waitUntil([] { return registeredItems().size() == 1; }))
+        << "the item did not register with a watcher that came later";
+    const QString service = registeredItems().constLast();
+    EXPECT_TRUE(waitUntil([&] { return toolTip(service).contains("bob: space 97%"); }));
+
+    watcher.terminate();
+    ASSERT_TRUE(watcher.waitForFinished());
+    ASSERT_TRUE(waitUntil([] {
+        return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            "org.kde.StatusNotifierWatcher");
+    }));
+    ASSERT_TRUE(startWatcher(watcher));
+    EXPECT_TRUE(waitUntil([] { return registeredItems().size() == 2; }))
+        << "the item did not register again after the watcher restarted";
+    watcher.terminate();
+    watcher.waitForFinished();
+}
+
+// Clicks with the X server's test extension, as a user's pointer would.
+void click(QPoint at, int button = 1) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {"mousemove", QString::number(at.x()), QString::number(at.y()), "click",
+                   QString::number(button)});
+    ASSERT_TRUE(waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }));
+}
+
+TEST(XEmbedTray, IconDocksAndAClickTogglesThePopoverBelowIt) {
+    if (!hostIs("xembed"))
+        GTEST_SKIP() << "needs an XEmbed tray (with-display --xembed-tray)";
+    TrayStatusItem item;
+    PopoverWindow popover([&] { return item.geometry(); });
+    popover.buildPanel({[] {}, [] {}, [] {}});
+    int clicks = 0;
+    item.setClickAction([&] {
+        ++clicks;
+        if (popover.isShown())
+            popover.close();
+        else
+            popover.show();
+    });
+    item.setMenuActions({[] {}, [] {}, [] {}}, [] { return false; });
+    item.setTitle(title(Status::approachHard, "103%"));
+
+    ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    // The tray: 200 by 32 pixels at the screen's top right corner (see with-display).
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect tray(screen.right() + 1 - 200, screen.top(), 200, 32);
+    ASSERT_TRUE(waitUntil([&] {
+        return !item.geometry().isEmpty() && tray.contains(item.geometry());
+    })) << "the icon never docked";
+    const QRect icon = item.geometry();
+
+    click(icon.center());
+    ASSERT_TRUE(waitUntil([&] { return popover.isShown(); }))
+        << "clicks " << clicks << " at " << icon.center().x() << "," << icon.center().y();
+    EXPECT_EQ(clicks, 1);
+    const QRect shown = popover.window()->frameGeometry();
+    EXPECT_GT(shown.top(), icon.bottom()) << "not below the tray item";
+    EXPECT_TRUE(screen.contains(shown)) << "outside the screen";
+
+    // A click on the item while the popover is open closes it, and only closes it.
+    click(icon.center());
+    EXPECT_TRUE(waitUntil([&] { return !popover.isShown(); }));
+    settle(500);
+    EXPECT_FALSE(popover.isShown());
+
+    // A click elsewhere closes it as well.
+    click(icon.center());
+    ASSERT_TRUE(waitUntil([&] { return popover.isShown(); }));
+    click(QPoint(200, 500));
+    EXPECT_TRUE(waitUntil([&] { return !popover.isShown(); }));
+
+    // The right button opens the menu, with refresh greyed out during a fetch.
+    click(icon.center(), 3);
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
+    const auto actions = qobject_cast<QMenu*>(QApplication::activePopupWidget())->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text().toStdString(), L("button.refresh"));
+    EXPECT_FALSE(actions[0]->isEnabled());
+    EXPECT_EQ(actions[3]->text().toStdString(), L("button.quit"));
+    QApplication::activePopupWidget()->close();
+}
+
+} // namespace
+} // namespace larchwell
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Larchwell"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "TrayTest.moc"

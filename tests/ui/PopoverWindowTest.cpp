@@ -1,0 +1,118 @@
+// The popover window on the offscreen platform: its place next to the tray item, its size,
+// and closing versus being dismissed.
+
+#include "PopoverWindow.h"
+
+#include "PanelView.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace larchwell {
+namespace {
+
+void runEventsFor(int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
+TEST(PopoverWindow, OpensBelowATopItemAboveABottomOneAndInsideTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QRect item;
+        bool below;
+    };
+    const Case cases[] = {
+        {"top right corner", QRect(screen.right() - 21, screen.top(), 22, 24), true},
+        {"top left corner", QRect(screen.left(), screen.top(), 22, 24), true},
+        {"bottom left corner", QRect(screen.left(), screen.bottom() - 23, 22, 24), false},
+        {"bottom middle", QRect(screen.center().x(), screen.bottom() - 23, 22, 24), false},
+    };
+    for (const Case& c : cases) {
+        PopoverWindow popover([&] { return c.item; });
+        popover.buildPanel({});
+        popover.show();
+        const QRect shown = popover.window()->geometry();
+        EXPECT_TRUE(screen.contains(shown)) << c.name;
+        if (c.below)
+            EXPECT_GT(shown.top(), c.item.bottom()) << c.name;
+        else
+            EXPECT_LT(shown.bottom(), c.item.top()) << c.name;
+        EXPECT_LE(shown.left(), c.item.center().x()) << c.name;
+        EXPECT_GE(shown.right(), c.item.center().x()) << c.name;
+        popover.close();
+    }
+}
+
+TEST(PopoverWindow, WithoutTheItemsPlaceItOpensAtThePointer) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint pointer(screen.center().x(), screen.top() + 10);
+    QCursor::setPos(pointer);
+    if (QCursor::pos() != pointer)
+        GTEST_SKIP() << "this platform cannot move the pointer";
+    PopoverWindow popover([] { return QRect(); });
+    popover.buildPanel({});
+    popover.show();
+    const QRect shown = popover.window()->geometry();
+    EXPECT_GE(shown.top(), pointer.y());
+    EXPECT_LE(shown.left(), pointer.x());
+    EXPECT_GE(shown.right(), pointer.x());
+}
+
+TEST(PopoverWindow, TheButtonsReachTheirActionsAndTheSizeFollowsThePanel) {
+    int refreshed = 0, preferences = 0, quits = 0;
+    PopoverWindow popover([] { return QRect(); });
+    popover.buildPanel({[&] { ++refreshed; }, [&] { ++preferences; }, [&] { ++quits; }});
+    PanelView* panel = popover.panel();
+    popover.buildPanel({});
+    EXPECT_EQ(popover.panel(), panel) << "the panel is built once";
+
+    emit panel->refreshClicked();
+    emit panel->preferencesClicked();
+    emit panel->quitClicked();
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(preferences, 1);
+    EXPECT_EQ(quits, 1);
+
+    PanelLine notice{"A long notice that the panel wraps onto more lines than one, so the "
+                     "popover has to grow to show it all.",
+                     PanelColor::semantic(PanelColor::Kind::secondaryLabel), true};
+    popover.setErrorLine(notice);
+    popover.resizeToContent();
+    EXPECT_EQ(popover.window()->size(), panel->fittingSize());
+}
+
+// As on Wayland: the popover goes when the application loses the focus, and the click on the
+// tray item that took the focus must not bring it back; a requested close blocks nothing.
+TEST(PopoverWindow, ADeactivationClosesItAndSwallowsTheClicksEcho) {
+    PopoverWindow popover([] { return QRect(); }, PopoverWindow::Dismissal::deactivation);
+    popover.buildPanel({});
+    popover.show();
+    ASSERT_TRUE(popover.isShown());
+    popover.close();
+    EXPECT_FALSE(popover.isShown());
+    popover.show();
+    EXPECT_TRUE(popover.isShown()) << "a requested close kept the popover from opening again";
+
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(popover.isShown());
+    popover.show();
+    EXPECT_FALSE(popover.isShown()) << "the echo of the dismissing click reopened it";
+    runEventsFor(400);
+    popover.show();
+    EXPECT_TRUE(popover.isShown());
+}
+
+} // namespace
+} // namespace larchwell
