@@ -1,0 +1,39 @@
+# shellcheck shell=bash disable=SC2034
+# Sourced by the scripts: the Debian packages that building, testing and the demo need, and the
+# step that installs the missing ones.
+
+# What configuring and building need (the tests and tools are built by default).
+larchwell_build_packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev libsecret-1-dev libglib2.0-dev libcurl4-openssl-dev libssl-dev
+    nlohmann-json3-dev liburiparser-dev libicu-dev libgtest-dev libgmock-dev libcpp-httplib-dev
+)
+# What the tests and the demo run: a keyring, a bus, a display, a tray, namespaces.
+larchwell_run_packages=(
+    clang-format libsecret-tools openssl ca-certificates dbus dbus-x11 gnome-keyring util-linux
+    iproute2 xvfb xauth x11-utils xdotool trayer imagemagick fonts-noto-color-emoji
+    python3-gi python3-dbus
+)
+
+# Usage: larchwell_install_packages COMMAND PACKAGE...
+# As root, installs the missing packages with apt-get; otherwise prints the apt-get line that
+# would and fails, naming COMMAND as what to run afterwards.
+larchwell_install_packages() {
+    local again=$1 p
+    shift
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$p")
+    done
+    ((${#missing[@]})) || return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    else
+        echo "These Debian packages are missing. Install them, then run $again again:" >&2
+        echo "  sudo apt-get install ${missing[*]}" >&2
+        return 1
+    fi
+}
