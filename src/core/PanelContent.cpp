@@ -109,7 +109,7 @@ PanelContent renderReport(const Quota& quota, const Locale& locale) {
     content.filesGauge = gauge(filesUsage, filesStatus);
     content.statusTitle = glyph(worst);
     if (top)
-        content.statusTitle += " " + formatPercent(*top, locale);
+        content.statusTitle.append(1, ' ').append(formatPercent(*top, locale));
     content.actionText = actionText(spaceStatus, filesStatus);
     content.actionRowVisible = !content.actionText.empty();
     content.heading = L("title.home.user", user);
