@@ -8,6 +8,7 @@
 #include <fstream>
 #include <httplib.h>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <openssl/crypto.h>
@@ -424,6 +425,13 @@ bool QuotaService::start() {
     d.server->new_task_queue = [&d] { return new CountingTaskQueue(d.connections); };
     // An idle kept-alive connection holds up stop() for this long.
     d.server->set_keep_alive_timeout(1);
+    // As many requests on one connection as a client sends back to back: the library's
+    // default of 5 would hide whether a client keeps its connection (web servers in front of
+    // a real service allow hundreds or thousands).
+    d.server->set_keep_alive_max_count(std::numeric_limits<int>::max());
+    // Head and body leave in separate writes: with Nagle's algorithm every kept-alive answer
+    // would wait for the client's delayed acknowledgement, some 40 ms.
+    d.server->set_tcp_nodelay(true);
     d.server->Get("/quota", [&d](const auto& rq, auto& rs) { d.answerQuota(rq, rs); });
     d.server->Get("/_stats", [&d](const auto& rq, auto& rs) { d.answerStats(rq, rs); });
     d.server->Post("/_control", [&d](const auto& rq, auto& rs) { d.answerControl(rq, rs); });

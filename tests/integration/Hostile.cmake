@@ -1,0 +1,21 @@
+# The real client and session against servers that misbehave on purpose (the reference service
+# and a scripted loopback server), faults around them, and what may never leak.
+set(LARCHWELL_HOSTILE_DIR ${CMAKE_CURRENT_LIST_DIR}/hostile)
+larchwell_integration_test(larchwell_hostile_tests
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/http/HttpFixture.cpp
+        ${LARCHWELL_HOSTILE_DIR}/ClientFixture.cpp
+        ${LARCHWELL_HOSTILE_DIR}/LoopbackServer.cpp
+        ${LARCHWELL_HOSTILE_DIR}/HostileServerTest.cpp
+        ${LARCHWELL_HOSTILE_DIR}/ClientFaultTest.cpp
+        ${LARCHWELL_HOSTILE_DIR}/FileServerPasswordTest.cpp
+    LIBS larchwell_quota_service PkgConfig::HTTPLIB
+    LABELS hostile)
+target_include_directories(larchwell_hostile_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/http)
+
+# Ten thousand fetches: memory, descriptors and threads of the client stay flat. The service
+# runs as a program of its own, so that this process holds only the client.
+larchwell_integration_test(larchwell_client_soak
+    SOURCES ${LARCHWELL_HOSTILE_DIR}/ClientSoakTest.cpp
+    LABELS soak)
+add_dependencies(larchwell_client_soak larchwell-quota-service)

@@ -1,0 +1,116 @@
+// The file server's stored password reaches the quota service only inside the file server's
+// parent domain: the service never hears it otherwise, and nothing prints it.
+
+#include "ClientFixture.h"
+#include "Keychain.h"
+#include "PanelContent.h"
+
+#include <gmock/gmock.h>
+
+namespace larchwell::testing {
+namespace {
+
+using quotaservice::QuotaService;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using Kind = QuotaError::Kind;
+using Protocol = InternetPasswordQuery::Protocol;
+
+class FileServerPasswordTest : public ClientTest {
+  protected:
+    void SetUp() override {
+        ClientTest::SetUp();
+        // No password of the user's own: only the file server's item can sign in.
+        Keychain::deletePassword(*keychain, "alice");
+    }
+
+    std::unique_ptr<QuotaService> service = startService(clientServiceOptions());
+};
+
+TEST_F(FileServerPasswordTest, IsSentOnlyToAServiceInItsParentDomain) {
+    struct Case {
+        const char* name;
+        std::string shareHost;
+        std::string serviceHost;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"file server in another domain", "files.other.net", "127.0.0.1", false},
+        {"file server by name, service by address", "localhost", "127.0.0.1", false},
+        // The one shared domain a loopback test can offer: the same host.
+        {"file server and service on one host", "localhost", "localhost", true},
+    };
+    StderrCapture stderrText;
+    std::vector<std::string> shown;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keychain->addInternetPassword(c.shareHost, Protocol::smb, fileServerUser,
+                                      fileServerPassword);
+        Settings::setShareHost(c.shareHost);
+        connect("http://" + c.serviceHost + ":" + std::to_string(service->port()));
+        const int queriesBefore = keychain->internetPasswordQueries();
+        const long basicBefore = counted(*service, "basic");
+        const long servedBefore = served(*service);
+
+        const FetchResult result = fetch();
+
+        if (c.sent) {
+            ASSERT_TRUE(std::holds_alternative<Quota>(result)) << describe(result);
+            EXPECT_EQ(std::get<Quota>(result).user, fileServerUser)
+                << "signed in as the item's account";
+            EXPECT_EQ(counted(*service, "basic") - basicBefore, 1);
+        } else {
+            const QuotaError* error = failure(result);
+            ASSERT_NE(error, nullptr);
+            EXPECT_EQ(error->kind, Kind::fileServerOutOfDomain);
+            const PanelContent panel = renderFailure(*error, Settings::shareHost());
+            EXPECT_FALSE(panel.errorLine.text.empty());
+            shown.insert(shown.end(),
+                         {error->description(), panel.statusDescription, panel.errorLine.text});
+            EXPECT_EQ(served(*service), servedBefore) << "the service heard nothing";
+            EXPECT_EQ(session->tasks(), 0);
+            EXPECT_EQ(keychain->internetPasswordQueries(), queriesBefore)
+                << "the item was not even read";
+        }
+    }
+    client.reset();
+    session.reset();
+    const std::string written = stderrText.finish();
+    std::fputs(written.c_str(), stderr);
+    for (const char* secret : {fileServerPassword, fileServerCredentials}) {
+        EXPECT_THAT(written, Not(HasSubstr(secret)));
+        for (const std::string& text : shown)
+            EXPECT_THAT(text, Not(HasSubstr(secret)));
+    }
+}
+
+// Real names for the parent-domain rule, which loopback cannot give the service.
+TEST_F(FileServerPasswordTest, ResolutionOffersItWithinTheParentDomainOnly) {
+    using Lookup = Settings::CredentialLookup;
+    keychain->addInternetPassword("files.example.org", Protocol::smb, fileServerUser,
+                                  fileServerPassword);
+    struct Case {
+        const char* serviceHost;
+        Lookup expected;
+        int queries;
+    };
+    const Case cases[] = {
+        {"quota.example.org", {Lookup::Kind::found, {fileServerUser, fileServerPassword}}, 1},
+        {"quota.example.net", {Lookup::Kind::fileServerOutOfDomain, {}}, 0},
+        {"example.org.attacker.test", {Lookup::Kind::fileServerOutOfDomain, {}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serviceHost);
+        const int before = keychain->internetPasswordQueries();
+        const Lookup lookup = QuotaClient::resolveCredentials(
+            *keychain, "alice", "files.example.org", c.serviceHost, false);
+        EXPECT_EQ(lookup.kind, c.expected.kind);
+        EXPECT_EQ(lookup.credentials.user, c.expected.credentials.user);
+        // Compared without printing it.
+        EXPECT_TRUE(lookup.credentials.password == c.expected.credentials.password);
+        EXPECT_EQ(keychain->internetPasswordQueries() - before, c.queries);
+    }
+}
+
+} // namespace
+} // namespace larchwell::testing
