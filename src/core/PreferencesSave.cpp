@@ -34,23 +34,24 @@ PreferencesSaveOutcome savePreferences(const PreferencesFields& fields, SecureIt
     const std::string user = trimmed(fields.userName);
 
     // Without a user name there is no account to file a typed password under.
-    if (!user.empty()) {
-        if (!fields.password.empty()) {
-            const OSStatus status = Keychain::savePassword(store, user, fields.password);
-            if (status != KeychainStatus::success)
-                return {Kind::alert, L("prefs.keychain_error", status)};
-        } else {
-            Keychain::deletePassword(store, user);
-        }
+    if (!user.empty() && !fields.password.empty()) {
+        const OSStatus status = Keychain::savePassword(store, user, fields.password);
+        if (status != KeychainStatus::success)
+            return {Kind::alert, L("prefs.keychain_error", status)};
     }
-    if (!previousUser.empty() && previousUser != user)
-        Keychain::deletePassword(store, previousUser);
 
     // A refused write must not pass for a save: the caller would close the
     // window and poll with settings that were never stored.
     if (!Settings::setServerURL(serverURL) || !Settings::setShareHost(trimmed(fields.fileServer)) ||
         !Settings::setUsername(user))
         return {Kind::alert, L("prefs.settings_error")};
+
+    // Deleted only once the settings are stored: after a refused write the
+    // settings still name the previous user, whose password must still work.
+    if (!user.empty() && fields.password.empty())
+        Keychain::deletePassword(store, user);
+    if (!previousUser.empty() && previousUser != user)
+        Keychain::deletePassword(store, previousUser);
     return {Kind::saved, {}};
 }
 

@@ -19,8 +19,8 @@ struct PreferencesFields {
 };
 
 // What a save did. `alert`: `message` says why it did not happen. When the
-// settings store refused a write, the keyring step has already run and the
-// settings written before the refused one stay.
+// settings store refused a write, a typed password is already stored, the
+// settings written before the refused one stay, and no password is deleted.
 struct PreferencesSaveOutcome {
     enum class Kind { saved, alert };
     Kind kind = Kind::saved;

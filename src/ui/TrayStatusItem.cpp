@@ -40,6 +40,10 @@ TrayStatusItem::TrayStatusItem(bool xembed)
 
 TrayStatusItem::~TrayStatusItem() {
     remove();
+    // A QMenu frees the tray's copy of an action (its platform menu item) only when the
+    // action is removed while the menu lives; actions deleted with the menu leave theirs
+    // behind, about 2 KiB for every controller of a mount.
+    menu_->clear();
 }
 
 void TrayStatusItem::createTrayIcon() {

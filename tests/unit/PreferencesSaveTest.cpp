@@ -233,5 +233,40 @@ TEST_F(PreferencesSaveTest, ARefusedSettingsWriteIsNotReportedAsSaved) {
     EXPECT_EQ(defaults->values, before);
 }
 
+// The settings still name alice after a refused write, so her password must
+// still be there, whatever the fields asked to delete.
+TEST_F(PreferencesSaveTest, ARefusedSettingsWriteDeletesNoPassword) {
+    struct Case {
+        const char* name;
+        std::string typedUser;
+        std::string typedPassword;
+        std::map<std::string, std::string> items;
+    };
+    const std::vector<Case> cases = {
+        {"rename with a password", "bob", "pw", {{"alice", "old"}, {"bob", "pw"}}},
+        {"rename with no password", "bob", "", {{"alice", "old"}}},
+        {"same user, password emptied", "alice", "", {{"alice", "old"}}},
+        {"user name emptied", "", "", {{"alice", "old"}}},
+    };
+    for (const Case& c : cases) {
+        testing::FakeSecureItemStore store;
+        store.addGenericPassword(appItem("alice"), "old");
+        defaults->values = {{"username", "alice"}};
+        defaults->failWrites = true;
+
+        const PreferencesSaveOutcome outcome = savePreferences(
+            {"https://quota.example.net", "files.example.net", c.typedUser, c.typedPassword},
+            store);
+
+        EXPECT_EQ(outcome.kind, Kind::alert) << c.name;
+        EXPECT_EQ(defaults->values, (Values{{"username", "alice"}})) << c.name;
+        for (const auto& [account, password] : c.items)
+            EXPECT_EQ(store.genericPassword(appItem(account)), password) << c.name;
+        EXPECT_EQ(store.genericPasswordCount(), c.items.size()) << c.name;
+        for (const Recorded& call : store.calls())
+            EXPECT_NE(call.call, Call::remove) << c.name;
+    }
+}
+
 } // namespace
 } // namespace larchwell

@@ -269,6 +269,8 @@ struct QuotaService::Impl {
             return item.second.expiresAt != 0 && now >= item.second.expiresAt;
         });
         tokens[token] = {user, expiresAt};
+        if (!options.tokenLog.empty())
+            std::ofstream(options.tokenLog, std::ios::app) << token << '\n';
         return {{"token", token}, {"expires_at", expiresAt}, {"ttl_seconds", lifetime}};
     }
 

@@ -16,7 +16,8 @@
 //                   an authenticated /quota is answered (modes as for --mode below).
 //
 // It prints "listening on <port>" once it accepts connections, and nothing else: no password or
-// token is ever printed. SIGINT or SIGTERM stops it.
+// token is ever printed (only --token-log, a test aid, writes tokens, to the file it names).
+// SIGINT or SIGTERM stops it.
 
 #include "QuotaService.h"
 
@@ -40,6 +41,8 @@ constexpr const char* usage = R"(usage: larchwell-quota-service --users FILE [op
   --key FILE          private key (PEM)
   --token-ttl SECONDS lifetime of the session tokens handed out (default 3600; 0: no expiry)
   --no-tokens         hand out no session tokens
+  --token-log FILE    append every token handed out to FILE, one a line (a test aid, so that
+                      a test can search a client's output for them; off unless given)
   --mode MODE         how /quota answers: none, redirect, status, empty, malformed,
                       slow, cut, large (default none)
   --location URL      redirect: the Location header (default /moved)
@@ -93,6 +96,8 @@ std::optional<larchwell::quotaservice::QuotaService::Options> parse(int argc, ch
             const auto seconds = numberFrom<long>(value);
             usable = seconds && *seconds >= 0;
             options.tokenLifetime = std::chrono::seconds(seconds.value_or(0));
+        } else if (flag == "--token-log") {
+            options.tokenLog = value;
         } else if (flag == "--mode") {
             const auto mode = modeNamed(value);
             usable = mode.has_value();
