@@ -15,6 +15,9 @@ larchwell_run_packages=(
     python3-gi python3-dbus
 )
 
+# What the fuzzers and their symbolised reports need (scripts/fuzz).
+larchwell_fuzz_packages=(clang libclang-rt-14-dev llvm)
+
 # Usage: larchwell_install_packages COMMAND PACKAGE...
 # As root, installs the missing packages with apt-get; otherwise prints the apt-get line that
 # would and fails, naming COMMAND as what to run afterwards.

@@ -5,16 +5,17 @@
 namespace larchwell {
 
 SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([state = state_, label = label_] { run(state, label); });
 }
 
 SerialQueue::~SerialQueue() {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
     }
-    wake_.notify_one();
-    // Released from its own last task: the thread cannot wait for itself.
+    state_->wake.notify_one();
+    // Released from one of its own tasks: the thread cannot wait for itself. It finishes the
+    // queued work on the state it shares, never touching this object again.
     if (thread_.get_id() == std::this_thread::get_id())
         thread_.detach();
     else
@@ -23,26 +24,26 @@ SerialQueue::~SerialQueue() {
 
 void SerialQueue::async(std::function<void()> work) {
     {
-        std::lock_guard lock(mutex_);
-        work_.push_back(std::move(work));
+        std::lock_guard lock(state_->mutex);
+        state_->work.push_back(std::move(work));
     }
-    wake_.notify_one();
+    state_->wake.notify_one();
 }
 
-void SerialQueue::run() {
+void SerialQueue::run(const std::shared_ptr<State>& state, const std::string& label) {
     // The kernel keeps at most 15 characters of a thread name: keep the label's end,
     // which tells the queues apart ("...Keychain", "...NetMon").
-    const std::string name = label_.size() > 15 ? label_.substr(label_.size() - 15) : label_;
+    const std::string name = label.size() > 15 ? label.substr(label.size() - 15) : label;
     pthread_setname_np(pthread_self(), name.c_str());
     for (;;) {
         std::function<void()> next;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !work_.empty(); });
-            if (work_.empty())
+            std::unique_lock lock(state->mutex);
+            state->wake.wait(lock, [&state] { return state->stopping || !state->work.empty(); });
+            if (state->work.empty())
                 return;
-            next = std::move(work_.front());
-            work_.pop_front();
+            next = std::move(state->work.front());
+            state->work.pop_front();
         }
         next();
     }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <gio/gio.h>
+#include <mutex>
 #include <pthread.h>
 
 namespace larchwell {
@@ -31,6 +32,8 @@ struct GioPathMonitorState {
     GMainContext* context;
     GMainLoop* loop;
     std::atomic<bool> cancelled = false;
+    // Held by start until the thread is stored, so that a handler cancelling at once finds it.
+    std::mutex starting;
     // Touched by the monitor's thread only.
     bool reported = false;
     bool last = false;
@@ -49,6 +52,7 @@ void onNetworkChanged(GNetworkMonitor* monitor, gboolean, gpointer data) {
 }
 
 void run(const std::shared_ptr<GioPathMonitorState>& state, const std::string& label) {
+    { const std::lock_guard started(state->starting); }
     setThreadName(label);
     // A monitor delivers its signals in the context that was its thread's default when it was
     // made, so the process-wide one is bound for good to whoever made it first. We make one of
@@ -88,6 +92,7 @@ void GioPathMonitor::start(std::function<void(bool satisfied)> handler) {
     if (state_)
         return;
     state_ = std::make_shared<GioPathMonitorState>(std::move(handler));
+    const std::lock_guard starting(state_->starting);
     thread_ = std::thread([state = state_, label = label_] { run(state, label); });
 }
 
