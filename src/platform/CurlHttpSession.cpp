@@ -11,6 +11,7 @@
 #include <optional>
 #include <pthread.h>
 #include <string_view>
+#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -22,6 +23,9 @@ namespace {
 // A report is a few hundred bytes; no server may grow our memory beyond this.
 constexpr std::size_t maxBodyBytes = std::size_t{1} << 20;
 constexpr const char* tooLargeText = "response body exceeds 1 MiB";
+// How long a parsed trust store serves new connections before the bundle is read again, so
+// that a certificate added to the system's bundle is trusted within the hour.
+constexpr long trustStoreLifetimeSeconds = 3600;
 
 // One exchange. Filled by dataTask(), then touched on the session's thread only.
 struct Transfer {
@@ -56,6 +60,18 @@ std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* u
     return length;
 }
 
+// Whether the bundle that curl trusts when told nothing exists and can be read.
+bool defaultBundleReadable() {
+    CURL* easy = curl_easy_init();
+    if (!easy)
+        return false;
+    char* path = nullptr;
+    const bool readable = curl_easy_getinfo(easy, CURLINFO_CAINFO, &path) == CURLE_OK && path &&
+                          access(path, R_OK) == 0;
+    curl_easy_cleanup(easy);
+    return readable;
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return std::ranges::equal(
         a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
@@ -76,6 +92,7 @@ class CurlHttpSession::Engine {
         // Out of memory already; without a handle the loop below could only spin.
         if (!multi_)
             std::abort();
+        trustFromBundleOnly_ = !options_.caFile.empty() || defaultBundleReadable();
     }
 
     ~Engine() {
@@ -224,6 +241,16 @@ class CurlHttpSession::Engine {
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         if (!options_.caFile.empty())
             set(CURLOPT_CAINFO, options_.caFile.c_str());
+        // Trust from the bundle file alone: curl then parses it once and keeps the store for
+        // the connections that follow. With the certificate directory as well it parses the
+        // whole bundle again for every new connection (30 ms of CPU and more), and polls
+        // minutes apart always meet a closed connection. Debian's directory holds the
+        // certificates of its bundle; where there is no bundle, the directory stays.
+        if (trustFromBundleOnly_) {
+            set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
+            // A curl older than 7.87 keeps no store, which costs time, not correctness.
+            curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, trustStoreLifetimeSeconds);
+        }
         set(CURLOPT_TIMEOUT_MS, totalTimeoutMs(request.timeoutSeconds));
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -296,6 +323,7 @@ class CurlHttpSession::Engine {
 
     const Options options_;
     CURLM* multi_ = nullptr;
+    bool trustFromBundleOnly_ = false;
 
     std::mutex mutex_;
     std::vector<std::function<void()>> inbox_;

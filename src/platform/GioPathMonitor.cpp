@@ -1,5 +1,7 @@
 #include "GioPathMonitor.h"
 
+#include "GDBusTypes.h"
+
 #include <atomic>
 #include <gio/gio.h>
 #include <mutex>
@@ -91,6 +93,8 @@ GioPathMonitor::~GioPathMonitor() {
 void GioPathMonitor::start(std::function<void(bool satisfied)> handler) {
     if (state_)
         return;
+    // GIO's monitors talk to NetworkManager or the portal over D-Bus.
+    prepareGDBusTypes();
     state_ = std::make_shared<GioPathMonitorState>(std::move(handler));
     const std::lock_guard starting(state_->starting);
     thread_ = std::thread([state = state_, label = label_] { run(state, label); });

@@ -1,6 +1,7 @@
 #include "GvfsMounts.h"
 
 #include "CoalescedNotice.h"
+#include "GDBusTypes.h"
 #include "ShareWatcher.h"
 
 // GLib's headers name a field "signals", which Qt would otherwise take for its keyword.
@@ -74,6 +75,8 @@ GvfsMounts::GvfsMounts(std::shared_ptr<Queue> mainQueue)
         monitor_->open();
         return;
     }
+    // GVfs's volume monitors talk to its daemons over D-Bus.
+    prepareGDBusTypes();
     monitor_->loop = g_main_loop_new(nullptr, FALSE);
     monitor_->thread = std::thread([monitor = monitor_.get()] {
         pthread_setname_np(pthread_self(), "GvfsMounts");

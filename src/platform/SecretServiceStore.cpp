@@ -1,6 +1,7 @@
 #include "SecretServiceStore.h"
 
 #include "BuildConfig.h"
+#include "GDBusTypes.h"
 
 #include <initializer_list>
 #include <libsecret/secret.h>
@@ -293,6 +294,10 @@ template <typename Attempt> auto reconnecting(Attempt attempt) {
 }
 
 } // namespace
+
+SecretServiceStore::SecretServiceStore() {
+    prepareGDBusTypes();
+}
 
 OSStatus SecretServiceStore::update(const GenericPasswordKey& key, const std::string& data) {
     return reconnecting([&] { return updateOnce(key, data); });

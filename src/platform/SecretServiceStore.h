@@ -28,6 +28,10 @@ namespace larchwell {
 
 class SecretServiceStore final : public SecureItemStore {
   public:
+    // Prepares GLib's D-Bus types on the calling thread (see GDBusTypes.h), so that the
+    // calls may then come from any thread.
+    SecretServiceStore();
+
     // Replaces the secret of every matching item, unlocking it first if need be.
     OSStatus update(const GenericPasswordKey& key, const std::string& data) override;
     OSStatus add(const GenericPasswordKey& key, const std::string& data) override;
