@@ -48,7 +48,6 @@ void PopoverWindow::buildPanel(PanelActions actions) {
         return;
     panel_ = new PanelView(window_.get());
     window_->layout()->addWidget(panel_);
-    panel_->apply(initialContent());
     const auto wire = [this](auto signal, std::function<void()> action) {
         connect(panel_, signal, this, [action = std::move(action)] {
             if (action)

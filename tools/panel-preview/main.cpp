@@ -8,11 +8,11 @@
 #include "Formatting.h"
 #include "PanelContent.h"
 #include "PanelView.h"
+#include "PreviewOutput.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPalette>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -57,13 +57,7 @@ bool writePanel(const PanelContent& content, const QPalette& palette, const QDir
     panel.resize(panel.fittingSize());
     panel.show();
     QApplication::processEvents();
-    const QString path = directory.filePath(name + QStringLiteral(".png"));
-    if (!panel.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
+    return preview::writeImage(panel, directory, name + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -72,13 +66,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: larchwell-panel-preview OUTPUT_DIR\n");
+    const auto directory = preview::outputDirectory(argc, argv, "larchwell-panel-preview");
+    if (!directory)
         return 2;
-    }
-    const QDir directory(QString::fromLocal8Bit(argv[1]));
-    if (!directory.mkpath(QStringLiteral(".")))
-        return 1;
 
     const Locale locale = currentLocale();
     const std::pair<const char*, PanelContent> views[] = {
@@ -91,7 +81,7 @@ int main(int argc, char** argv) {
                                                          {"-dark", darkPalette()}};
     for (const auto& [paletteName, palette] : palettes)
         for (const auto& [viewName, content] : views)
-            if (!writePanel(content, palette, directory,
+            if (!writePanel(content, palette, *directory,
                             QString::fromLatin1(viewName) + QString::fromLatin1(paletteName)))
                 return 1;
     return 0;

@@ -9,6 +9,7 @@
 #include "FakeSecureItemStore.h"
 #include "FakeUserDefaults.h"
 #include "PreferencesWindowController.h"
+#include "PreviewOutput.h"
 #include "Settings.h"
 
 #include <QApplication>
@@ -16,33 +17,15 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <cstdio>
-
-namespace {
-
-bool writeImage(QWidget* widget, const QDir& directory, const char* name) {
-    const QString path = directory.filePath(QString::fromLatin1(name));
-    if (!widget->grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: larchwell-preferences-preview OUTPUT_DIR\n");
+    const auto directory =
+        larchwell::preview::outputDirectory(argc, argv, "larchwell-preferences-preview");
+    if (!directory)
         return 2;
-    }
-    const QDir directory(QString::fromLocal8Bit(argv[1]));
-    if (!directory.mkpath(QStringLiteral(".")))
-        return 1;
 
     using namespace larchwell;
     auto defaults = std::make_shared<testing::FakeUserDefaults>();
@@ -58,7 +41,7 @@ int main(int argc, char** argv) {
     controller.showWindow();
     QWidget* window = controller.window();
     QApplication::processEvents();
-    if (!writeImage(window, directory, "preferences.png"))
+    if (!preview::writeImage(*window, *directory, QStringLiteral("preferences.png")))
         return 1;
 
     window->findChild<QLineEdit*>(QStringLiteral("urlField"))
@@ -66,7 +49,7 @@ int main(int argc, char** argv) {
     window->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
     QApplication::processEvents();
     auto* alert = window->findChild<QMessageBox*>();
-    if (!alert || !writeImage(alert, directory, "preferences-alert.png"))
+    if (!alert || !preview::writeImage(*alert, *directory, QStringLiteral("preferences-alert.png")))
         return 1;
     return 0;
 }
