@@ -32,6 +32,9 @@ PreferencesSaveOutcome savePreferences(const PreferencesFields& fields, SecureIt
 
     const std::string previousUser = Settings::username();
     const std::string user = trimmed(fields.userName);
+    // Basic credentials are "user:password": every server splits them at the first colon.
+    if (user.find(':') != std::string::npos)
+        return {Kind::alert, L("prefs.username_colon")};
 
     // Without a user name there is no account to file a typed password under.
     if (!user.empty() && !fields.password.empty()) {

@@ -62,6 +62,7 @@ const std::map<std::string, std::string> programKeys = {
     {"prefs.cancel", ""},
     {"prefs.keychain_error", "d"},
     {"prefs.settings_error", ""},
+    {"prefs.username_colon", ""},
 };
 
 const std::filesystem::path resources = std::filesystem::path(LARCHWELL_SOURCE_DIR) / "resources";

@@ -198,6 +198,8 @@ TEST_F(PreferencesSaveTest, ARejectedURLStoresNothingAndLeavesTheKeyringAlone) {
         {"  \n", "error.bad_url"},
         {"https:///quota", "error.bad_url"},
         {"https://quota.example.net?x=1", "error.bad_url"},
+        {"https://quota.example.net:65536", "error.bad_url"},
+        {"https://quota.example.net:/", "error.bad_url"},
         {"http://quota.example.net", "error.insecure_url"},
         {"quota.example.net", "error.insecure_url"},
     };
@@ -207,6 +209,19 @@ TEST_F(PreferencesSaveTest, ARejectedURLStoresNothingAndLeavesTheKeyringAlone) {
         const PreferencesSaveOutcome outcome =
             savePreferences({c.url, "files.example.net", "bob", "pw"}, keyring);
         EXPECT_EQ(outcome, (PreferencesSaveOutcome{Kind::alert, L(c.key)})) << c.url;
+    }
+    EXPECT_EQ(defaults->values, before);
+    EXPECT_TRUE(keyring.calls().empty());
+}
+
+TEST_F(PreferencesSaveTest, AUserNameWithAColonIsRefusedBeforeAnythingIsStored) {
+    storePrevious("alice", "old");
+    const Values before = defaults->values;
+    for (const char* name : {"bob:x", ":bob", " bob: "}) {
+        const PreferencesSaveOutcome outcome = savePreferences(
+            {"https://quota.example.net", "files.example.net", name, "pw"}, keyring);
+        EXPECT_EQ(outcome, (PreferencesSaveOutcome{Kind::alert, L("prefs.username_colon")}))
+            << name;
     }
     EXPECT_EQ(defaults->values, before);
     EXPECT_TRUE(keyring.calls().empty());
