@@ -91,7 +91,7 @@ TEST_F(PanelViewTest, ShowsAReportInGaugesAndTable) {
     panel.apply(content);
 
     expectShows(content);
-    EXPECT_EQ(text("titleLabel"), L("title.home.user", "alice"));
+    EXPECT_EQ(text("titleLabel"), L("title.home.user", "\u2068alice\u2069"));
     EXPECT_EQ(gaugeText("spaceGauge", "pctLabel"), formatPercent(42, currentLocale()));
     EXPECT_EQ(gaugeText("spaceGauge", "capLabel"), L("usage.of_nagging"));
     EXPECT_EQ(gaugeText("filesGauge", "pctLabel"), formatPercent(91, currentLocale()));
@@ -188,6 +188,22 @@ TEST_F(PanelViewTest, ButtonsAreLabelledAndReportTheirClicks) {
     EXPECT_FALSE(child<PressFeedbackButton>("refreshButton")->isEnabled());
     panel.setRefreshEnabled(true);
     EXPECT_TRUE(child<PressFeedbackButton>("refreshButton")->isEnabled());
+}
+
+TEST_F(PanelViewTest, ShowsAHostileUserNameOnOneLine) {
+    panel.apply(renderReport(bothDimensions(), en));
+    const int oneLine = child("titleLabel")->sizeHint().height();
+
+    Quota quota = bothDimensions();
+    quota.user = "alice\r\nmallory\u2028\u2029evil\u202Etxt.exe" + std::string(500, 'x');
+    panel.apply(renderReport(quota, en));
+
+    const QString title = child("titleLabel")->text();
+    EXPECT_EQ(child("titleLabel")->sizeHint().height(), oneLine) << title.toStdString();
+    for (const char16_t unwanted : {u'\r', u'\n', u'\u2028', u'\u2029', u'\u202E'})
+        EXPECT_FALSE(title.contains(QChar(unwanted))) << static_cast<int>(unwanted);
+    EXPECT_TRUE(title.contains(QStringLiteral("\u2068alice mallory evil")));
+    EXPECT_TRUE(title.endsWith(QStringLiteral("\u2026\u2069"))) << "capped, then isolated";
 }
 
 TEST_F(PanelViewTest, FollowsAThemeChangeAndShowsTextsAsTyped) {
