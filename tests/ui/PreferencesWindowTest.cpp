@@ -187,10 +187,15 @@ TEST_F(PreferencesWindowTest, AFailedSaveWarnsOnTheWindowAndKeepsItOpenAsTyped) 
         std::function<void()> arrange;
         std::string message;
         bool keyringKept; // the settings are written after the keyring step
+        QString user = QStringLiteral("alice");
     };
     const Case cases[] = {
         {"insecure URL", QStringLiteral("http://quota.example.net"), [] {}, L("error.insecure_url"),
          true},
+        {"port out of range", QStringLiteral("https://q2.example.net:65536"), [] {},
+         L("error.bad_url"), true},
+        {"colon in the user name", QStringLiteral("https://q2.example.net"), [] {},
+         L("prefs.username_colon"), true, QStringLiteral("bob:x")},
         {"keyring refusal", QStringLiteral("https://q2.example.net"),
          [&] { keyring->scriptStatus(Call::update, interactionNotAllowed); },
          L("prefs.keychain_error", interactionNotAllowed), true},
@@ -202,7 +207,7 @@ TEST_F(PreferencesWindowTest, AFailedSaveWarnsOnTheWindowAndKeepsItOpenAsTyped) 
     for (const Case& c : cases) {
         c.arrange();
         retype(child("urlField"), c.url);
-        retype(child("userField"), QStringLiteral("alice"));
+        retype(child("userField"), c.user);
         retype(child("passField"), QStringLiteral("new"));
 
         QTest::mouseClick(child<QPushButton>("saveButton"), Qt::LeftButton);
