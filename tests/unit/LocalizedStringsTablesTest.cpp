@@ -1,6 +1,8 @@
 #include "StringsTable.h"
 #include "TextLookup.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -103,11 +105,19 @@ std::optional<std::string> argumentKinds(const std::string& format) {
     return result;
 }
 
-class LocalizedStringsTables : public ::testing::TestWithParam<const char*> {};
+// The languages the bundle ships: one folder `<language>.lproj` each.
+std::vector<std::string> languages() {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(resources))
+        if (entry.is_directory() && entry.path().extension() == ".lproj")
+            found.push_back(entry.path().stem().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
 
-TEST_P(LocalizedStringsTables, HoldExactlyTheProgramsKeysWithTheirArguments) {
-    std::ifstream file(resources / (std::string(GetParam()) + ".lproj") / "Localizable.strings",
-                       std::ios::binary);
+// The table of `language` holds exactly the program's keys, each with its arguments.
+void expectProgramsKeys(const std::string& language) {
+    std::ifstream file(resources / (language + ".lproj") / "Localizable.strings", std::ios::binary);
     ASSERT_TRUE(file);
     std::stringstream bytes;
     bytes << file.rdbuf();
@@ -130,7 +140,16 @@ TEST_P(LocalizedStringsTables, HoldExactlyTheProgramsKeysWithTheirArguments) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, LocalizedStringsTables, ::testing::Values("en", "de", "fr"));
+// Every table found is checked as the test runs, so a table added later needs no change here.
+TEST(LocalizedStringsTables, HoldExactlyTheProgramsKeysWithTheirArguments) {
+    const auto found = languages();
+    for (const char* language : {"en", "de", "fr"})
+        EXPECT_NE(std::find(found.begin(), found.end(), language), found.end()) << language;
+    for (const auto& language : found) {
+        SCOPED_TRACE(language);
+        expectProgramsKeys(language);
+    }
+}
 
 TEST(LocalizedStringsTables, TooltipTakesItsFourArgumentsInOrder) {
     const FormatArg args[] = {"ann", "42 %", "7 %", "OK"};
