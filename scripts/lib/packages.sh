@@ -5,14 +5,14 @@
 # What configuring and building need (the tests and tools are built by default).
 larchwell_build_packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libsecret-1-dev libglib2.0-dev libcurl4-openssl-dev libssl-dev
+    qt6-base-dev qt6-svg-dev libsecret-1-dev libglib2.0-dev libcurl4-openssl-dev libssl-dev
     nlohmann-json3-dev liburiparser-dev libicu-dev libgtest-dev libgmock-dev libcpp-httplib-dev
 )
 # What the tests and the demo run: a keyring, a bus, a display, a tray, namespaces.
 larchwell_run_packages=(
     clang-format libsecret-tools openssl ca-certificates dbus dbus-x11 gnome-keyring util-linux
     iproute2 xvfb xauth x11-utils xdotool trayer imagemagick fonts-noto-color-emoji
-    python3-gi python3-dbus
+    python3-gi python3-dbus libglib2.0-bin desktop-file-utils
 )
 
 # What the fuzzers and their symbolised reports need (scripts/fuzz).

@@ -35,3 +35,7 @@ std::string localizedText(std::string_view key, std::span<const FormatArg> args,
 }
 
 } // namespace larchwell::detail
+
+void larchwell::prepareTexts() {
+    detail::processLookup();
+}

@@ -7,6 +7,32 @@
 #include "UnicodeText.h"
 
 namespace larchwell {
+namespace {
+
+// The refusal with its status, and for the statuses the keyring is known to answer, what to do.
+std::string keychainFailure(OSStatus status) {
+    std::string message = L("prefs.keychain_error", status);
+    const char* advice = nullptr;
+    switch (status) {
+    case KeychainStatus::notAvailable:
+        advice = "prefs.keychain_error.not_available";
+        break;
+    case KeychainStatus::userCanceled:
+        advice = "prefs.keychain_error.cancelled";
+        break;
+    case KeychainStatus::authFailed:
+        advice = "prefs.keychain_error.auth_failed";
+        break;
+    case KeychainStatus::ioError:
+        advice = "prefs.keychain_error.io";
+        break;
+    default:
+        return message;
+    }
+    return message + ' ' + L(advice);
+}
+
+} // namespace
 
 PreferencesFields loadPreferences(SecureItemStore& store) {
     PreferencesFields fields;
@@ -37,7 +63,7 @@ PreferencesSaveOutcome savePreferences(const PreferencesFields& fields, SecureIt
     if (!user.empty() && !fields.password.empty()) {
         const OSStatus status = Keychain::savePassword(store, user, fields.password);
         if (status != KeychainStatus::success)
-            return {Kind::alert, L("prefs.keychain_error", status)};
+            return {Kind::alert, keychainFailure(status)};
     }
 
     // A refused write must not pass for a save: the caller would close the

@@ -62,6 +62,22 @@ const std::map<std::string, std::string> programKeys = {
     {"prefs.cancel", ""},
     {"prefs.keychain_error", "d"},
     {"prefs.settings_error", ""},
+    {"error.file_server_domain.tip", ""},
+    {"prefs.keychain_error.not_available", ""},
+    {"prefs.keychain_error.cancelled", ""},
+    {"prefs.keychain_error.auth_failed", ""},
+    {"prefs.keychain_error.io", ""},
+    {"prefs.locked", ""},
+    {"prefs.autostart", ""},
+    {"prefs.autostart_error", ""},
+    {"app.managed_settings_error", "@"},
+    {"app.no_display", ""},
+    {"app.no_session_bus", ""},
+    {"app.description", ""},
+    {"app.option.preferences", ""},
+    {"app.option.refresh", ""},
+    {"app.option.quit", ""},
+    {"app.unexpected_argument", "@"},
 };
 
 const std::filesystem::path resources = std::filesystem::path(LARCHWELL_SOURCE_DIR) / "resources";
