@@ -47,7 +47,11 @@ PreferencesSaveOutcome savePreferences(const PreferencesFields& fields, SecureIt
     using Kind = PreferencesSaveOutcome::Kind;
 
     const std::string serverURL = ServiceURL::normalize(fields.serviceURL);
-    switch (ServiceURL::check(serverURL).verdict) {
+    // A locked URL is the organisation's, which no save writes; the user cannot mend it here.
+    const auto verdict = Settings::locked(Settings::Key::serverURL)
+                             ? ServiceURL::Check::Verdict::ok
+                             : ServiceURL::check(serverURL).verdict;
+    switch (verdict) {
     case ServiceURL::Check::Verdict::ok:
         break;
     case ServiceURL::Check::Verdict::invalid:
