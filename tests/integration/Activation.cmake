@@ -5,6 +5,8 @@ add_test(NAME activation
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/in-mount-namespace ${CMAKE_CURRENT_LIST_DIR}/with-keyring
         ${CMAKE_SOURCE_DIR}/tests/e2e/activation
         --program $<TARGET_FILE:larchwell>
+        --cmake ${CMAKE_COMMAND}
+        --build-dir ${CMAKE_BINARY_DIR}
         --source-dir ${CMAKE_SOURCE_DIR}
         --quota-service $<TARGET_FILE:larchwell-quota-service>
         --watcher ${CMAKE_CURRENT_LIST_DIR}/tray/status-notifier-watcher
