@@ -205,6 +205,17 @@ TEST_F(PreferencesSaveTest, AKnownKeyringStatusSaysWhatToDoAndKeepsTheNumber) {
     }
 }
 
+TEST_F(PreferencesSaveTest, ALockedServiceURLIsNeitherCheckedNorWritten) {
+    defaults->organisation["serverURL"] = {"not a url", true};
+    defaults->values["serverURL"] = "https://mine.example.net";
+    const PreferencesSaveOutcome outcome =
+        savePreferences({"not a url", "files.example.net", "bob", ""}, keyring);
+    EXPECT_EQ(outcome.kind, Kind::saved);
+    EXPECT_EQ(defaults->values.at("serverURL"), "https://mine.example.net");
+    EXPECT_EQ(defaults->values.at("shareHost"), "files.example.net");
+    EXPECT_EQ(defaults->values.at("username"), "bob");
+}
+
 TEST_F(PreferencesSaveTest, ARejectedURLStoresNothingAndLeavesTheKeyringAlone) {
     struct Case {
         std::string url;
