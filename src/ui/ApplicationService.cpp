@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <cstdio>
+#include <unistd.h>
 
 namespace larchwell {
 namespace {
@@ -110,13 +111,27 @@ bool ApplicationService::forward(ApplicationRequest request) const {
     return false;
 }
 
+bool ApplicationService::callerIsThisUser() {
+    const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
+    if (uid.isValid() && uid.value() == getuid())
+        return true;
+    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("another user's request"));
+    return false;
+}
+
 void ApplicationService::activate(const QVariantMap& platformData) {
+    // A session bus admits only its user as a rule; one configured otherwise must not let
+    // another user open windows or end the program.
+    if (!callerIsThisUser())
+        return;
     takeActivationToken(platformData);
     handle_(ApplicationRequest::activate);
 }
 
 void ApplicationService::activateAction(const QString& name, const QVariantList&,
                                         const QVariantMap& platformData) {
+    if (!callerIsThisUser())
+        return;
     const auto request = requestNamed(name);
     if (!request) {
         sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no action ") + name);

@@ -43,6 +43,9 @@ class ApplicationService final : public QObject, protected QDBusContext {
                         const QVariantMap& platformData);
 
   private:
+    // Answers a call from another user's process with an error.
+    bool callerIsThisUser();
+
     QString identifier_;
     QDBusConnection bus_;
     std::function<void(ApplicationRequest)> handle_;
