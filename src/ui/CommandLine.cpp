@@ -24,8 +24,14 @@ void print(std::FILE* stream, const QString& message) {
 CommandLine parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(text("app.description"));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+    // Qt's own help and version options would bring Qt's texts and --help-all, whose Qt options
+    // (-platform, ...) this parser, running before the application object, does not take.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  text("app.option.help"));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     text("app.option.version"));
+    parser.addOption(help);
+    parser.addOption(version);
     const std::pair<ApplicationRequest, const char*> actions[] = {
         {ApplicationRequest::preferences, "app.option.preferences"},
         {ApplicationRequest::refresh, "app.option.refresh"},

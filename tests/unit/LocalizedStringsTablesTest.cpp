@@ -78,6 +78,8 @@ const std::map<std::string, std::string> programKeys = {
     {"app.option.refresh", ""},
     {"app.option.quit", ""},
     {"app.unexpected_argument", "@"},
+    {"app.option.help", ""},
+    {"app.option.version", ""},
 };
 
 const std::filesystem::path resources = std::filesystem::path(LARCHWELL_SOURCE_DIR) / "resources";
