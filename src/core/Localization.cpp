@@ -36,6 +36,10 @@ std::string localizedText(std::string_view key, std::span<const FormatArg> args,
 
 } // namespace larchwell::detail
 
-void larchwell::prepareTexts() {
+namespace larchwell {
+
+void prepareTexts() {
     detail::processLookup();
 }
+
+} // namespace larchwell
