@@ -1,7 +1,8 @@
 # Installation and the Debian package.
 #
 # Two components: Runtime (bin/larchwell and its resource bundle, all a relocatable copy needs;
-# scripts/build-app installs only this one) and Desktop (menu entry, autostart entry, icon).
+# scripts/build-app installs only this one) and Desktop (menu entry, autostart entry, icon, the
+# D-Bus service through which launchers start or activate the one instance).
 # `cmake --install <build>` installs both; `cpack` in the build directory makes the .deb.
 include(GNUInstallDirs)
 
@@ -18,12 +19,23 @@ configure_file(${LARCHWELL_DATA_DIR}/autostart.desktop.in
     ${CMAKE_BINARY_DIR}/data/autostart/${LARCHWELL_APP_ID}.desktop @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/data/applications/${LARCHWELL_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT Desktop)
+# The menu entry is DBusActivatable: the bus starts the program by this file's absolute Exec, so
+# it is written when installing, for the prefix installed to (`--prefix`, cpack's /usr).
+install(CODE "
+    set(LARCHWELL_BIN \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    set(LARCHWELL_APP_ID ${LARCHWELL_APP_ID})
+    configure_file(${LARCHWELL_DATA_DIR}/dbus-service.in
+        ${CMAKE_BINARY_DIR}/data/dbus-1/services/${LARCHWELL_APP_ID}.service @ONLY)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/dbus-1/services\"
+        TYPE FILE FILES ${CMAKE_BINARY_DIR}/data/dbus-1/services/${LARCHWELL_APP_ID}.service)
+" COMPONENT Desktop)
 install(FILES ${LARCHWELL_DATA_DIR}/icon.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
     RENAME ${LARCHWELL_APP_ID}.svg COMPONENT Desktop)
 # Sessions read autostart entries from $XDG_CONFIG_DIRS, /etc/xdg unless the administrator says
 # otherwise. The prefix /usr (the package's) puts it there; any other prefix keeps it under
-# <prefix>/etc, so that `cmake --install --prefix` writes nothing outside the prefix.
+# <prefix>/etc, so that `cmake --install --prefix` writes nothing outside the prefix (the README
+# gives the one step that makes a /usr/local install start at login).
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
     set(LARCHWELL_AUTOSTART_DIR /etc/xdg/autostart)
 else()

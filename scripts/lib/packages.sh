@@ -5,7 +5,7 @@
 # What configuring and building need (the tests and tools are built by default).
 larchwell_build_packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libsecret-1-dev libglib2.0-dev libcurl4-openssl-dev libssl-dev
+    qt6-base-dev qt6-svg-dev libsecret-1-dev libglib2.0-dev libcurl4-openssl-dev libssl-dev
     nlohmann-json3-dev liburiparser-dev libicu-dev libpsl-dev libgtest-dev libgmock-dev
     libcpp-httplib-dev
 )
@@ -13,7 +13,7 @@ larchwell_build_packages=(
 larchwell_run_packages=(
     clang-format libsecret-tools openssl ca-certificates dbus dbus-x11 gnome-keyring util-linux
     iproute2 xvfb xauth x11-utils xdotool trayer imagemagick fonts-noto-color-emoji
-    python3 python3-gi python3-dbus publicsuffix
+    python3 python3-gi python3-dbus publicsuffix libglib2.0-bin desktop-file-utils
 )
 
 # What the fuzzers and their symbolised reports need (scripts/fuzz).

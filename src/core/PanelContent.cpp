@@ -149,6 +149,11 @@ PanelContent renderFailure(const QuotaError& error, const std::string& shareHost
         content.hintLine = {L("error.tip", insertedText(shareHost, maxHostGraphemes)),
                             PanelColor::semantic(Kind::secondaryLabel), true};
         break;
+    case QuotaError::Kind::fileServerOutOfDomain:
+        // No password of the program's own was found, or this route would not have been taken.
+        content.hintLine = {L("error.file_server_domain.tip"),
+                            PanelColor::semantic(Kind::secondaryLabel), true};
+        break;
     default:
         break;
     }

@@ -7,6 +7,32 @@
 #include "UnicodeText.h"
 
 namespace larchwell {
+namespace {
+
+// The refusal with its status, and for the statuses the keyring is known to answer, what to do.
+std::string keychainFailure(OSStatus status) {
+    std::string message = L("prefs.keychain_error", status);
+    const char* advice = nullptr;
+    switch (status) {
+    case KeychainStatus::notAvailable:
+        advice = "prefs.keychain_error.not_available";
+        break;
+    case KeychainStatus::userCanceled:
+        advice = "prefs.keychain_error.cancelled";
+        break;
+    case KeychainStatus::authFailed:
+        advice = "prefs.keychain_error.auth_failed";
+        break;
+    case KeychainStatus::ioError:
+        advice = "prefs.keychain_error.io";
+        break;
+    default:
+        return message;
+    }
+    return message + ' ' + L(advice);
+}
+
+} // namespace
 
 PreferencesFields loadPreferences(SecureItemStore& store) {
     PreferencesFields fields;
@@ -21,7 +47,11 @@ PreferencesSaveOutcome savePreferences(const PreferencesFields& fields, SecureIt
     using Kind = PreferencesSaveOutcome::Kind;
 
     const std::string serverURL = ServiceURL::normalize(fields.serviceURL);
-    switch (ServiceURL::check(serverURL).verdict) {
+    // A locked URL is the organisation's, which no save writes; the user cannot mend it here.
+    const auto verdict = Settings::locked(Settings::Key::serverURL)
+                             ? ServiceURL::Check::Verdict::ok
+                             : ServiceURL::check(serverURL).verdict;
+    switch (verdict) {
     case ServiceURL::Check::Verdict::ok:
         break;
     case ServiceURL::Check::Verdict::invalid:
@@ -40,7 +70,7 @@ PreferencesSaveOutcome savePreferences(const PreferencesFields& fields, SecureIt
     if (!user.empty() && !fields.password.empty()) {
         const OSStatus status = Keychain::savePassword(store, user, fields.password);
         if (status != KeychainStatus::success)
-            return {Kind::alert, L("prefs.keychain_error", status)};
+            return {Kind::alert, keychainFailure(status)};
     }
 
     // A refused write must not pass for a save: the caller would close the

@@ -49,14 +49,40 @@ UserDefaults& defaults() {
     return *s.d;
 }
 
-// Stored value, else the registered default, else the reader's own fallback.
+std::string_view keyName(Key key) {
+    switch (key) {
+    case Key::serverURL:
+        return serverURLKey;
+    case Key::shareHost:
+        return shareHostKey;
+    case Key::username:
+        return usernameKey;
+    }
+    return {};
+}
+
+// The user's value unless the key is locked, else the organisation's, else the registered
+// default, else the reader's own fallback.
 std::string read(std::string_view key, std::string_view fallback) {
-    if (std::optional<std::string> value = defaults().string(key))
-        return std::move(*value);
+    ManagedValue managed = defaults().managed(key);
+    if (!managed.locked) {
+        if (std::optional<std::string> value = defaults().string(key))
+            return std::move(*value);
+    }
+    if (managed.value)
+        return std::move(*managed.value);
     const auto& registered = store().registered;
     if (const auto found = registered.find(key); found != registered.end())
         return found->second;
     return std::string(fallback);
+}
+
+bool write(std::string_view key, const std::string& value) {
+    UserDefaults& d = defaults();
+    // The organisation's lock holds for the save too: the user's file keeps what it had.
+    if (d.managed(key).locked)
+        return true;
+    return d.setString(key, value);
 }
 
 } // namespace
@@ -81,14 +107,18 @@ std::string username() {
     return read(usernameKey, "");
 }
 
+bool locked(Key key) {
+    return defaults().managed(keyName(key)).locked;
+}
+
 bool setServerURL(const std::string& value) {
-    return defaults().setString(serverURLKey, value);
+    return write(serverURLKey, value);
 }
 bool setShareHost(const std::string& value) {
-    return defaults().setString(shareHostKey, value);
+    return write(shareHostKey, value);
 }
 bool setUsername(const std::string& value) {
-    return defaults().setString(usernameKey, value);
+    return write(usernameKey, value);
 }
 
 } // namespace larchwell::Settings

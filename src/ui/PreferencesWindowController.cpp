@@ -2,7 +2,9 @@
 
 #include "Localization.h"
 #include "PreferencesSave.h"
+#include "Settings.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -32,13 +34,16 @@ QLineEdit* makeField(QWidget* parent, const char* name) {
 } // namespace
 
 PreferencesWindowController::PreferencesWindowController(std::function<void()> onSaved,
-                                                         std::shared_ptr<SecureItemStore> store)
+                                                         std::shared_ptr<SecureItemStore> store,
+                                                         XdgAutostart autostart)
     : onSaved_(std::move(onSaved)), store_(std::move(store)), window_(std::make_unique<QDialog>()),
       urlField_(makeField(window_.get(), "urlField")),
       serverField_(makeField(window_.get(), "serverField")),
       userField_(makeField(window_.get(), "userField")),
-      passField_(makeField(window_.get(), "passField")) {
+      passField_(makeField(window_.get(), "passField")), autostart_(std::move(autostart)),
+      autostartBox_(new QCheckBox(text("prefs.autostart"), window_.get())) {
     passField_->setEchoMode(QLineEdit::Password);
+    autostartBox_->setObjectName(QStringLiteral("autostartBox"));
 
     // Titled and closable only: no context help, no minimise or maximise.
     window_->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -75,6 +80,7 @@ void PreferencesWindowController::build() {
         grid->addWidget(field, row, 1);
         ++row;
     }
+    grid->addWidget(autostartBox_, row++, 1);
     // The labels keep their width; the fields take the rest.
     grid->setColumnStretch(1, 1);
     urlField_->setMinimumWidth(250);
@@ -143,6 +149,21 @@ void PreferencesWindowController::loadFields() {
     serverField_->setText(QString::fromStdString(fields.fileServer));
     userField_->setText(QString::fromStdString(fields.userName));
     passField_->setText(QString::fromStdString(fields.password));
+    showLocks();
+    // Without an installed entry there is nothing the session could start.
+    autostartBox_->setEnabled(autostart_.available());
+    autostartBox_->setChecked(autostart_.enabled());
+}
+
+void PreferencesWindowController::showLocks() {
+    const std::pair<Settings::Key, QLineEdit*> fields[] = {{Settings::Key::serverURL, urlField_},
+                                                           {Settings::Key::shareHost, serverField_},
+                                                           {Settings::Key::username, userField_}};
+    for (const auto& [key, field] : fields) {
+        const bool locked = Settings::locked(key);
+        field->setReadOnly(locked);
+        field->setToolTip(locked ? text("prefs.locked") : QString());
+    }
 }
 
 void PreferencesWindowController::save() {
@@ -153,6 +174,12 @@ void PreferencesWindowController::save() {
     const PreferencesSaveOutcome outcome = savePreferences(typed, *store_);
     switch (outcome.kind) {
     case PreferencesSaveOutcome::Kind::saved:
+        // The settings are stored; the window stays open to say that this part was not.
+        if (autostartBox_->isChecked() != autostart_.enabled() &&
+            !autostart_.setEnabled(autostartBox_->isChecked())) {
+            showAlert(text("prefs.autostart_error"));
+            return;
+        }
         window_->close();
         if (onSaved_)
             onSaved_();

@@ -114,4 +114,10 @@ std::shared_ptr<StatusController> makeStatusController() {
     return controller;
 }
 
+std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved) {
+    return std::make_unique<DesktopPreferencesWindow>(std::move(onSaved),
+                                                      std::make_shared<SecretServiceStore>(),
+                                                      std::make_shared<QPointer<QWidget>>());
+}
+
 } // namespace larchwell

@@ -205,6 +205,8 @@ TEST(PanelFailure, ClearsEveryFigureAndShowsTheErrorWithItsHint) {
         {QuotaError::of(QuotaError::Kind::unauthorized), L("error.auth_paused")},
         {QuotaError::of(QuotaError::Kind::notConfigured),
          L("error.tip", "\u2068" + shareHost + "\u2069")},
+        {QuotaError::of(QuotaError::Kind::fileServerOutOfDomain),
+         L("error.file_server_domain.tip")},
         {QuotaError::decode("unexpected end of input"), std::nullopt},
         {QuotaError::http(503), std::nullopt},
         {QuotaError::network("connection refused"), std::nullopt},

@@ -188,6 +188,34 @@ TEST_F(PreferencesSaveTest, AKeyringFailureStoresNothingElseAndReportsTheStatus)
     EXPECT_EQ(keyring.genericPasswordCount(), 1u);
 }
 
+TEST_F(PreferencesSaveTest, AKnownKeyringStatusSaysWhatToDoAndKeepsTheNumber) {
+    const std::pair<OSStatus, const char*> cases[] = {
+        {KeychainStatus::notAvailable, "prefs.keychain_error.not_available"},
+        {KeychainStatus::userCanceled, "prefs.keychain_error.cancelled"},
+        {KeychainStatus::authFailed, "prefs.keychain_error.auth_failed"},
+        {KeychainStatus::ioError, "prefs.keychain_error.io"},
+    };
+    for (const auto& [status, advice] : cases) {
+        keyring.scriptStatus(Call::update, status);
+        const PreferencesSaveOutcome outcome = savePreferences(
+            {"https://quota.example.net", "files.example.net", "bob", "pw"}, keyring);
+        EXPECT_EQ(outcome.kind, Kind::alert);
+        EXPECT_EQ(outcome.message, L("prefs.keychain_error", status) + ' ' + L(advice));
+        EXPECT_NE(outcome.message.find(std::to_string(status)), std::string::npos);
+    }
+}
+
+TEST_F(PreferencesSaveTest, ALockedServiceURLIsNeitherCheckedNorWritten) {
+    defaults->organisation["serverURL"] = {"not a url", true};
+    defaults->values["serverURL"] = "https://mine.example.net";
+    const PreferencesSaveOutcome outcome =
+        savePreferences({"not a url", "files.example.net", "bob", ""}, keyring);
+    EXPECT_EQ(outcome.kind, Kind::saved);
+    EXPECT_EQ(defaults->values.at("serverURL"), "https://mine.example.net");
+    EXPECT_EQ(defaults->values.at("shareHost"), "files.example.net");
+    EXPECT_EQ(defaults->values.at("username"), "bob");
+}
+
 TEST_F(PreferencesSaveTest, ARejectedURLStoresNothingAndLeavesTheKeyringAlone) {
     struct Case {
         std::string url;
