@@ -2,7 +2,7 @@
 #
 # Both hold the Runtime and Desktop components. Each adds a component of its own, which a plain
 # `cmake --install` leaves out: Deb (copyright and changelog where Debian keeps them) and Rpm
-# (the licence where Fedora and openSUSE keep it).
+# (the licence and the copyright file where Fedora and openSUSE keep them).
 set(LARCHWELL_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 
 # The changelog and the AppStream releases both tell users what changed: a release that is
@@ -27,7 +27,8 @@ add_custom_target(larchwell_changelog ALL DEPENDS ${LARCHWELL_DEBIAN_DIR}/change
 # belongs to packages of someone else's upstream source).
 install(FILES ${LARCHWELL_PACKAGING_DIR}/debian/copyright ${LARCHWELL_DEBIAN_DIR}/changelog.gz
     DESTINATION ${LARCHWELL_DOC_DIR} COMPONENT Deb EXCLUDE_FROM_ALL)
-install(FILES ${CMAKE_SOURCE_DIR}/LICENSE
+# The copyright file names the notices of the code compiled in that is not ours.
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${LARCHWELL_PACKAGING_DIR}/debian/copyright
     DESTINATION ${CMAKE_INSTALL_DATADIR}/licenses/larchwell COMPONENT Rpm EXCLUDE_FROM_ALL)
 
 # The RPM changelog, in RPM's own form, from the Debian one.
@@ -109,7 +110,8 @@ set(CPACK_RPM_PACKAGE_AUTOREQPROV ON)
 set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_BINARY_DIR}/data/rpm/changelog)
 set(CPACK_RPM_USER_FILELIST
     "%config(noreplace) ${LARCHWELL_AUTOSTART_DIR}/${LARCHWELL_APP_ID}.desktop"
-    "%license /usr/${CMAKE_INSTALL_DATADIR}/licenses/larchwell/LICENSE")
+    "%license /usr/${CMAKE_INSTALL_DATADIR}/licenses/larchwell/LICENSE"
+    "%license /usr/${CMAKE_INSTALL_DATADIR}/licenses/larchwell/copyright")
 # Folders the distribution's filesystem package owns; the package claims only its own.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /etc/xdg /etc/xdg/autostart /usr/share/applications /usr/share/icons /usr/share/icons/hicolor

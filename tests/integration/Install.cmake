@@ -14,11 +14,13 @@ add_test(NAME install_data_lint
 set_tests_properties(install_data_lint PROPERTIES LABELS "integration;install" TIMEOUT 60)
 
 # The packages, built and linted in a tree of their own, and the .deb installed into a fresh
-# Debian 12 (root and the network; about two minutes for both). Out of the default run:
+# Debian 12 (root and the network; a few minutes). Out of the default run:
 # scripts/test runs them after it (ctest -L packages).
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE LARCHWELL_DEB_ARCH
     OUTPUT_STRIP_TRAILING_WHITESPACE)
-add_test(NAME install_deb_build COMMAND ${CMAKE_SOURCE_DIR}/scripts/package)
+# The same identifier as this tree, which the install test looks for.
+add_test(NAME install_deb_build
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/package -DLARCHWELL_APP_ID=${LARCHWELL_APP_ID})
 set_tests_properties(install_deb_build PROPERTIES
     LABELS packages TIMEOUT 1800 FIXTURES_SETUP larchwell_packages
     ENVIRONMENT LARCHWELL_BUILD_DIR=${CMAKE_BINARY_DIR})
