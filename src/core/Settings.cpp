@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view serverURLKey = "serverURL";
 constexpr std::string_view shareHostKey = "shareHost";
 constexpr std::string_view usernameKey = "username";
+constexpr std::string_view notificationsKey = "notifications";
 
 // Stands in until a store is installed, so an early read or write never fails.
 class MemoryDefaults final : public UserDefaults {
@@ -80,6 +81,9 @@ std::string shareHost() {
 std::string username() {
     return read(usernameKey, "");
 }
+bool notifications() {
+    return read(notificationsKey, "true") != "false";
+}
 
 bool setServerURL(const std::string& value) {
     return defaults().setString(serverURLKey, value);
@@ -89,6 +93,9 @@ bool setShareHost(const std::string& value) {
 }
 bool setUsername(const std::string& value) {
     return defaults().setString(usernameKey, value);
+}
+bool setNotifications(bool value) {
+    return defaults().setString(notificationsKey, value ? "true" : "false");
 }
 
 } // namespace larchwell::Settings

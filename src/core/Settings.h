@@ -1,5 +1,5 @@
 #pragma once
-// The program's three settings over the user-defaults store, and the credential types.
+// The program's settings over the user-defaults store, and the credential types.
 
 #include "UserDefaults.h"
 
@@ -33,10 +33,14 @@ void registerDefaults();
 std::string serverURL();
 std::string shareHost();
 std::string username();
+// Whether quota and sign-in troubles are announced as desktop notifications; on unless "false"
+// is stored.
+bool notifications();
 
 // Each write reports whether the store took it.
 bool setServerURL(const std::string& value);
 bool setShareHost(const std::string& value);
 bool setUsername(const std::string& value);
+bool setNotifications(bool value);
 
 } // namespace larchwell::Settings

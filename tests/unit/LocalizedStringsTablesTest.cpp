@@ -62,6 +62,11 @@ const std::map<std::string, std::string> programKeys = {
     {"prefs.cancel", ""},
     {"prefs.keychain_error", "d"},
     {"prefs.settings_error", ""},
+    {"prefs.notifications", ""},
+    {"notify.body", "@@@"},
+    {"notify.credentials", ""},
+    {"notify.action.open", ""},
+    {"notify.action.preferences", ""},
 };
 
 const std::filesystem::path resources = std::filesystem::path(LARCHWELL_SOURCE_DIR) / "resources";
