@@ -3,6 +3,7 @@
 #include "Localization.h"
 #include "PreferencesSave.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -37,7 +38,9 @@ PreferencesWindowController::PreferencesWindowController(std::function<void()> o
       urlField_(makeField(window_.get(), "urlField")),
       serverField_(makeField(window_.get(), "serverField")),
       userField_(makeField(window_.get(), "userField")),
-      passField_(makeField(window_.get(), "passField")) {
+      passField_(makeField(window_.get(), "passField")),
+      notificationsBox_(new QCheckBox(text("prefs.notifications"), window_.get())) {
+    notificationsBox_->setObjectName(QStringLiteral("notificationsBox"));
     passField_->setEchoMode(QLineEdit::Password);
 
     // Titled and closable only: no context help, no minimise or maximise.
@@ -110,7 +113,9 @@ void PreferencesWindowController::build() {
     content->setContentsMargins(20, 20, 20, 20);
     content->setSpacing(0);
     content->addLayout(grid);
-    content->addSpacing(16);
+    content->addSpacing(12);
+    content->addWidget(notificationsBox_);
+    content->addSpacing(12);
     content->addWidget(info);
     content->addSpacing(18);
     content->addStretch(1);
@@ -143,12 +148,14 @@ void PreferencesWindowController::loadFields() {
     serverField_->setText(QString::fromStdString(fields.fileServer));
     userField_->setText(QString::fromStdString(fields.userName));
     passField_->setText(QString::fromStdString(fields.password));
+    notificationsBox_->setChecked(fields.notifications);
 }
 
 void PreferencesWindowController::save() {
     const PreferencesFields typed = {
         urlField_->text().toStdString(), serverField_->text().toStdString(),
-        userField_->text().toStdString(), passField_->text().toStdString()};
+        userField_->text().toStdString(), passField_->text().toStdString(),
+        notificationsBox_->isChecked()};
     // Runs on the main thread: the keyring may hold it while it asks to be unlocked.
     const PreferencesSaveOutcome outcome = savePreferences(typed, *store_);
     switch (outcome.kind) {

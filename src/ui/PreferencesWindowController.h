@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QCheckBox;
 class QDialog;
 class QLineEdit;
 class QWidget;
@@ -41,6 +42,7 @@ class PreferencesWindowController final : public QObject {
     QLineEdit* serverField_;
     QLineEdit* userField_;
     QLineEdit* passField_;
+    QCheckBox* notificationsBox_;
 };
 
 } // namespace larchwell
