@@ -3,11 +3,13 @@
 #include "BuildConfig.h"
 #include "Clock.h"
 #include "CurlHttpSession.h"
+#include "DBusNotifier.h"
 #include "GioPathMonitor.h"
 #include "PopoverWindow.h"
 #include "PreferencesWindowController.h"
 #include "QtMainQueue.h"
 #include "QtTimerScheduler.h"
+#include "QuotaNotifications.h"
 #include "SecretServiceStore.h"
 #include "SerialQueue.h"
 #include "TrayStatusItem.h"
@@ -77,6 +79,8 @@ std::shared_ptr<StatusController> makeStatusController() {
     TrayStatusItem* tray = statusItem.get();
     auto popover = std::make_unique<PopoverWindow>([tray] { return tray->geometry(); });
     auto preferences = std::make_shared<QPointer<QWidget>>();
+    auto notifier = std::make_shared<DBusNotifier>();
+    auto notifications = std::make_shared<QuotaNotifications>(notifier);
 
     auto controller = StatusController::create({
         mainQueue,
@@ -90,6 +94,7 @@ std::shared_ptr<StatusController> makeStatusController() {
                                                               preferences);
         },
         std::make_shared<DesktopApplication>(preferences),
+        [notifications](const FetchResult& result) { notifications->observe(result); },
     });
 
     // The tray's menu carries the panel's three actions.
@@ -107,6 +112,19 @@ std::shared_ptr<StatusController> makeStatusController() {
         if (auto self = weak.lock())
             self->quitApp();
     };
+    notifier->setActionHandler([weak](NotificationAction action) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        switch (action) {
+        case NotificationAction::openPanel:
+            self->reveal();
+            return;
+        case NotificationAction::openPreferences:
+            self->openPreferences();
+            return;
+        }
+    });
     tray->setMenuActions(std::move(menu), [weak] {
         const auto self = weak.lock();
         return self && !self->isPolling();

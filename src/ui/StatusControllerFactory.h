@@ -1,6 +1,7 @@
 #pragma once
 // Builds a status controller on the desktop's adapters: the tray item and popover, Qt's timers,
-// GIO's network monitor, the libcurl session and the Secret Service keyring.
+// GIO's network monitor, the libcurl session, the Secret Service keyring and the desktop's
+// notification service.
 
 #include "StatusController.h"
 

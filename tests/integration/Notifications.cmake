@@ -1,0 +1,14 @@
+# The notifier against a real notification server (dunst) on a private session bus and display,
+# and on a bus where no server runs.
+larchwell_integration_test(larchwell_notifier_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/notifications/DBusNotifierTest.cpp
+    WRAPPER ${CMAKE_CURRENT_LIST_DIR}/with-display
+        ${CMAKE_CURRENT_LIST_DIR}/notifications/with-notification-server
+    LABELS notifications)
+set_tests_properties(larchwell_notifier_test PROPERTIES
+    ENVIRONMENT "GTEST_FILTER=-DBusNotifierWithoutServer.*")
+add_test(NAME larchwell_notifier_without_server_test
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/with-display $<TARGET_FILE:larchwell_notifier_test>
+        --gtest_filter=DBusNotifierWithoutServer.*)
+set_tests_properties(larchwell_notifier_without_server_test
+    PROPERTIES LABELS "integration;notifications" TIMEOUT 120)
