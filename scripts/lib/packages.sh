@@ -12,7 +12,7 @@ larchwell_build_packages=(
 larchwell_run_packages=(
     clang-format libsecret-tools openssl ca-certificates dbus dbus-x11 gnome-keyring util-linux
     iproute2 xvfb xauth x11-utils xdotool trayer imagemagick fonts-noto-color-emoji
-    python3-gi python3-dbus
+    python3-gi python3-dbus dunst
 )
 
 # What the fuzzers and their symbolised reports need (scripts/fuzz).

@@ -118,7 +118,7 @@ void DBusNotifier::reportUnavailable(const QString& why) {
     if (reportedUnavailable_)
         return;
     reportedUnavailable_ = true;
-    std::fprintf(stderr, "larchwell: no desktop notifications (%s): %s\n",
+    std::fprintf(stderr, "Larchwell: WARNING: no desktop notifications: %s does not answer (%s)\n",
                  service.toUtf8().constData(), why.toUtf8().constData());
 }
 
