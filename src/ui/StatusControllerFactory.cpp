@@ -3,7 +3,6 @@
 #include "BuildConfig.h"
 #include "Clock.h"
 #include "CurlHttpSession.h"
-#include "DBusNotifier.h"
 #include "GioPathMonitor.h"
 #include "PopoverWindow.h"
 #include "PreferencesWindowController.h"
@@ -63,7 +62,7 @@ class DesktopApplication final : public Application {
 
 } // namespace
 
-std::shared_ptr<StatusController> makeStatusController() {
+std::shared_ptr<StatusController> makeStatusController(std::shared_ptr<Notifier> notifier) {
     const std::string identifier(applicationIdentifier());
     auto mainQueue = std::make_shared<QtMainQueue>();
     auto keychain = std::make_shared<SecretServiceStore>();
@@ -79,7 +78,6 @@ std::shared_ptr<StatusController> makeStatusController() {
     TrayStatusItem* tray = statusItem.get();
     auto popover = std::make_unique<PopoverWindow>([tray] { return tray->geometry(); });
     auto preferences = std::make_shared<QPointer<QWidget>>();
-    auto notifier = std::make_shared<DBusNotifier>();
     auto notifications = std::make_shared<QuotaNotifications>(notifier);
 
     auto controller = StatusController::create({

@@ -3,13 +3,15 @@
 // GIO's network monitor, the libcurl session, the Secret Service keyring and the desktop's
 // notification service.
 
+#include "Notifier.h"
 #include "StatusController.h"
 
 #include <memory>
 
 namespace larchwell {
 
-// On the main thread, with the application object made. The controller is not started.
-std::shared_ptr<StatusController> makeStatusController();
+// On the main thread, with the application object made. The controller is not started; it
+// announces through `notifier`, which outlives it, and takes the notifier's actions over.
+std::shared_ptr<StatusController> makeStatusController(std::shared_ptr<Notifier> notifier);
 
 } // namespace larchwell

@@ -3,6 +3,7 @@
 
 #include "AppDelegate.h"
 #include "BuildConfig.h"
+#include "DBusNotifier.h"
 #include "QtMainQueue.h"
 #include "QtUserDefaults.h"
 #include "Settings.h"
@@ -87,9 +88,12 @@ int main(int argc, char** argv) {
 
     Settings::useStore(std::make_shared<QtUserDefaults>());
     SystemMounts mounts = makeSystemMounts(std::make_shared<QtMainQueue>());
+    // One for the process: a notification of a past mount is replaced, not stacked, and a
+    // missing notification service is reported once.
+    const auto notifier = std::make_shared<DBusNotifier>();
     const auto delegate =
-        AppDelegate::create(std::move(mounts.table), std::move(mounts.events), [] {
-            return std::make_unique<StartedController>(makeStatusController());
+        AppDelegate::create(std::move(mounts.table), std::move(mounts.events), [notifier] {
+            return std::make_unique<StartedController>(makeStatusController(notifier));
         });
 
     QObject::connect(&application, &QCoreApplication::aboutToQuit,

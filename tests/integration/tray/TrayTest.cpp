@@ -2,6 +2,7 @@
 // XEmbed tray (see with-display). Each host needs a process of its own: Qt chooses between
 // them once per process, so each suite runs only under the host it names.
 
+#include "FakeNotifier.h"
 #include "FakeUserDefaults.h"
 #include "Localization.h"
 #include "PopoverWindow.h"
@@ -242,7 +243,7 @@ TEST(StatusNotifierTray, FactoryControllerShowsAFailureAndLeavesWhenStopped) {
     Settings::useStore(defaults);
     const qsizetype before = registeredItems().size();
 
-    auto controller = makeStatusController();
+    auto controller = makeStatusController(std::make_shared<testing::RecordingNotifier>());
     controller->start();
     ASSERT_TRUE(waitUntil([&] { return registeredItems().size() > before; }));
     const QString service = registeredItems().constLast();
