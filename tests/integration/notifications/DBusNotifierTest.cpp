@@ -5,45 +5,26 @@
 
 #include "DBusNotifier.h"
 
+#include "EventLoop.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QElapsedTimer>
-#include <QThread>
 #include <cstdio>
 #include <fcntl.h>
-#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace larchwell {
 namespace {
 
+using testing::runEventsFor;
+using testing::waitUntil;
+
 const QString server = QStringLiteral("org.freedesktop.Notifications");
 const QString serverPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString dunstInterface = QStringLiteral("org.dunstproject.cmd0");
-
-bool waitUntil(const std::function<bool()>& done, int seconds = 10) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > seconds * 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void settle(int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
 
 Notification quota(const std::string& body, Notification::Urgency urgency) {
     return {Notification::Kind::quota,
@@ -95,7 +76,7 @@ TEST_F(DBusNotifierTest, ANotificationOfTheSameKindReplacesTheShownOne) {
     notifier.notify(quota("Space: 92% of hard limit", Notification::Urgency::normal));
     ASSERT_TRUE(waitUntil([] { return displayed() == 1; }));
     notifier.notify(quota("Space: 100% of hard limit", Notification::Urgency::critical));
-    settle(500);
+    runEventsFor(500);
     EXPECT_EQ(displayed(), 1) << "replaced, not stacked";
     notifier.notify(credentials());
     EXPECT_TRUE(waitUntil([] { return displayed() == 2; })) << "another kind stands apart";
@@ -104,14 +85,14 @@ TEST_F(DBusNotifierTest, ANotificationOfTheSameKindReplacesTheShownOne) {
 TEST_F(DBusNotifierTest, ActionsChosenInTheServerComeBack) {
     notifier.notify(credentials());
     ASSERT_TRUE(waitUntil([] { return displayed() == 1; }));
-    settle(200);                                       // the id is known once the reply is in
+    runEventsFor(200);                                 // the id is known once the reply is in
     dunst(QStringLiteral("NotificationAction"), {0u}); // a click on it
     ASSERT_TRUE(waitUntil([this] { return !chosen.empty(); }));
     EXPECT_EQ(chosen, std::vector<NotificationAction>{NotificationAction::openPanel});
 
     notifier.notify(credentials());
     ASSERT_TRUE(waitUntil([] { return displayed() == 1; }));
-    settle(200);
+    runEventsFor(200);
     dunst(QStringLiteral("ContextMenuCall")); // its menu, with "Open Preferences" chosen
     ASSERT_TRUE(waitUntil([this] { return chosen.size() == 2; }));
     EXPECT_EQ(chosen.back(), NotificationAction::openPreferences);
@@ -122,7 +103,7 @@ TEST_F(DBusNotifierTest, ActionsChosenInTheServerComeBack) {
 TEST_F(DBusNotifierTest, AnActionClaimedByAnotherClientIsIgnored) {
     notifier.notify(credentials());
     ASSERT_TRUE(waitUntil([] { return displayed() == 1; }));
-    settle(200);
+    runEventsFor(200);
     QDBusConnection stranger =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stranger"));
     ASSERT_TRUE(stranger.isConnected());
@@ -133,7 +114,7 @@ TEST_F(DBusNotifierTest, AnActionClaimedByAnotherClientIsIgnored) {
             forged << id << key;
             stranger.send(forged);
         }
-    settle(1000);
+    runEventsFor(1000);
     QDBusConnection::disconnectFromBus(QStringLiteral("stranger"));
     EXPECT_TRUE(chosen.empty());
 
@@ -154,7 +135,7 @@ TEST(DBusNotifierWithoutServer, GoesOnAndSaysSoOnceOnStandardError) {
         DBusNotifier notifier;
         for (int i = 0; i < 3; ++i)
             notifier.notify(credentials());
-        settle(2000); // the bus answers at once that no one owns the name
+        runEventsFor(2000); // the bus answers at once that no one owns the name
     }
     std::fflush(stderr);
     dup2(saved, STDERR_FILENO);
