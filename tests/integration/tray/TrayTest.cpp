@@ -269,6 +269,7 @@ TEST(LateStatusNotifierTray, ItemRegistersWhenAWatcherAppearsAndAgainWhenItResta
     item.setTitle(title(Status::soft, "97%"));
     item.setDescription("bob: space 97%, files 1% \u2013 soft");
     settle(300);
+    EXPECT_FALSE(item.isShown()) << "no tray shows it yet";
 
     const auto startWatcher = [](QProcess& watcher) {
         watcher.start(qEnvironmentVariable("LARCHWELL_STATUS_NOTIFIER_WATCHER"),
@@ -281,6 +282,7 @@ TEST(LateStatusNotifierTray, ItemRegistersWhenAWatcherAppearsAndAgainWhenItResta
         << "the item did not register with a watcher that came later";
     const QString service = registeredItems().constLast();
     EXPECT_TRUE(waitUntil([&] { return toolTip(service).contains("bob: space 97%"); }));
+    EXPECT_TRUE(waitUntil([&] { return item.isShown(); }));
 
     watcher.terminate();
     ASSERT_TRUE(watcher.waitForFinished());
