@@ -40,6 +40,7 @@ PreferencesFields loadPreferences(SecureItemStore& store) {
     fields.fileServer = Settings::shareHost();
     fields.userName = Settings::username();
     fields.password = Keychain::loadPassword(store, fields.userName).value_or("");
+    fields.notifications = Settings::notifications();
     return fields;
 }
 
@@ -76,7 +77,7 @@ PreferencesSaveOutcome savePreferences(const PreferencesFields& fields, SecureIt
     // A refused write must not pass for a save: the caller would close the
     // window and poll with settings that were never stored.
     if (!Settings::setServerURL(serverURL) || !Settings::setShareHost(trimmed(fields.fileServer)) ||
-        !Settings::setUsername(user))
+        !Settings::setUsername(user) || !Settings::setNotifications(fields.notifications))
         return {Kind::alert, L("prefs.settings_error")};
 
     // Deleted only once the settings are stored: after a refused write the

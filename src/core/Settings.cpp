@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view serverURLKey = "serverURL";
 constexpr std::string_view shareHostKey = "shareHost";
 constexpr std::string_view usernameKey = "username";
+constexpr std::string_view notificationsKey = "notifications";
 
 // Stands in until a store is installed, so an early read or write never fails.
 class MemoryDefaults final : public UserDefaults {
@@ -57,6 +58,8 @@ std::string_view keyName(Key key) {
         return shareHostKey;
     case Key::username:
         return usernameKey;
+    case Key::notifications:
+        return notificationsKey;
     }
     return {};
 }
@@ -106,6 +109,9 @@ std::string shareHost() {
 std::string username() {
     return read(usernameKey, "");
 }
+bool notifications() {
+    return read(notificationsKey, "true") != "false";
+}
 
 bool locked(Key key) {
     return defaults().managed(keyName(key)).locked;
@@ -119,6 +125,9 @@ bool setShareHost(const std::string& value) {
 }
 bool setUsername(const std::string& value) {
     return write(usernameKey, value);
+}
+bool setNotifications(bool value) {
+    return write(notificationsKey, value ? "true" : "false");
 }
 
 } // namespace larchwell::Settings

@@ -41,7 +41,9 @@ PreferencesWindowController::PreferencesWindowController(std::function<void()> o
       serverField_(makeField(window_.get(), "serverField")),
       userField_(makeField(window_.get(), "userField")),
       passField_(makeField(window_.get(), "passField")), autostart_(std::move(autostart)),
-      autostartBox_(new QCheckBox(text("prefs.autostart"), window_.get())) {
+      autostartBox_(new QCheckBox(text("prefs.autostart"), window_.get())),
+      notificationsBox_(new QCheckBox(text("prefs.notifications"), window_.get())) {
+    notificationsBox_->setObjectName(QStringLiteral("notificationsBox"));
     passField_->setEchoMode(QLineEdit::Password);
     autostartBox_->setObjectName(QStringLiteral("autostartBox"));
 
@@ -81,6 +83,7 @@ void PreferencesWindowController::build() {
         ++row;
     }
     grid->addWidget(autostartBox_, row++, 1);
+    grid->addWidget(notificationsBox_, row++, 1);
     // The labels keep their width; the fields take the rest.
     grid->setColumnStretch(1, 1);
     urlField_->setMinimumWidth(250);
@@ -116,7 +119,7 @@ void PreferencesWindowController::build() {
     content->setContentsMargins(20, 20, 20, 20);
     content->setSpacing(0);
     content->addLayout(grid);
-    content->addSpacing(16);
+    content->addSpacing(12);
     content->addWidget(info);
     content->addSpacing(18);
     content->addStretch(1);
@@ -153,6 +156,7 @@ void PreferencesWindowController::loadFields() {
     // Without an installed entry there is nothing the session could start.
     autostartBox_->setEnabled(autostart_.available());
     autostartBox_->setChecked(autostart_.enabled());
+    notificationsBox_->setChecked(fields.notifications);
 }
 
 void PreferencesWindowController::showLocks() {
@@ -164,12 +168,16 @@ void PreferencesWindowController::showLocks() {
         field->setReadOnly(locked);
         field->setToolTip(locked ? text("prefs.locked") : QString());
     }
+    const bool notificationsLocked = Settings::locked(Settings::Key::notifications);
+    notificationsBox_->setEnabled(!notificationsLocked);
+    notificationsBox_->setToolTip(notificationsLocked ? text("prefs.locked") : QString());
 }
 
 void PreferencesWindowController::save() {
     const PreferencesFields typed = {
         urlField_->text().toStdString(), serverField_->text().toStdString(),
-        userField_->text().toStdString(), passField_->text().toStdString()};
+        userField_->text().toStdString(), passField_->text().toStdString(),
+        notificationsBox_->isChecked()};
     // Runs on the main thread: the keyring may hold it while it asks to be unlocked.
     const PreferencesSaveOutcome outcome = savePreferences(typed, *store_);
     switch (outcome.kind) {

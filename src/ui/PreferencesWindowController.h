@@ -48,6 +48,7 @@ class PreferencesWindowController final : public QObject {
     QLineEdit* passField_;
     XdgAutostart autostart_;
     QCheckBox* autostartBox_;
+    QCheckBox* notificationsBox_;
 };
 
 } // namespace larchwell

@@ -7,6 +7,7 @@
 #include "ApplicationService.h"
 #include "BuildConfig.h"
 #include "CommandLine.h"
+#include "DBusNotifier.h"
 #include "Localization.h"
 #include "QtMainQueue.h"
 #include "QtUserDefaults.h"
@@ -169,9 +170,12 @@ int main(int argc, char** argv) {
 
     Settings::useStore(std::make_shared<QtUserDefaults>());
     SystemMounts mounts = makeSystemMounts(std::make_shared<QtMainQueue>());
+    // One for the process: a notification of a past mount is replaced, not stacked, and a
+    // missing notification service is reported once.
+    const auto notifier = std::make_shared<DBusNotifier>();
     const auto launching = AppDelegate::create(
         std::move(mounts.table), std::move(mounts.events),
-        [] { return std::make_unique<StartedController>(makeStatusController()); },
+        [notifier] { return std::make_unique<StartedController>(makeStatusController(notifier)); },
         makePreferencesWindow);
 
     QObject::connect(&application, &QCoreApplication::aboutToQuit,

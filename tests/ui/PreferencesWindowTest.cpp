@@ -127,6 +127,23 @@ TEST_F(PreferencesWindowTest, ShowsTheStoredSettingsAndPassword) {
     EXPECT_EQ(text("passField"), "old");
 }
 
+TEST_F(PreferencesWindowTest, TheNotificationsCheckboxShowsAndSavesTheSetting) {
+    controller->showWindow();
+    auto* box = child<QCheckBox>("notificationsBox");
+    EXPECT_EQ(box->text().toStdString(), L("prefs.notifications"));
+    EXPECT_TRUE(box->isChecked()) << "on when never saved";
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(child("urlField"), Qt::Key_Return);
+    EXPECT_EQ(defaults->values.at("notifications"), "false");
+
+    controller->showWindow();
+    EXPECT_FALSE(box->isChecked());
+    defaults->values["notifications"] = "true";
+    controller->close();
+    controller->showWindow();
+    EXPECT_TRUE(box->isChecked()) << "filled afresh from the settings";
+}
+
 TEST_F(PreferencesWindowTest, ReturnInAFieldSavesClosesAndThenReports) {
     controller->showWindow();
     retype(child("urlField"), QStringLiteral(" https://q2.example.net/quota/ "));
@@ -142,7 +159,8 @@ TEST_F(PreferencesWindowTest, ReturnInAFieldSavesClosesAndThenReports) {
     EXPECT_EQ(text("passField"), "");
     EXPECT_EQ(defaults->values, (Values{{"serverURL", "https://q2.example.net"},
                                         {"shareHost", "fs2.example.net"},
-                                        {"username", "bob"}}));
+                                        {"username", "bob"},
+                                        {"notifications", "true"}}));
     EXPECT_EQ(keyring->genericPassword(appItem("bob")), "s3cret");
     EXPECT_EQ(keyring->genericPassword(appItem("alice")), std::nullopt);
 

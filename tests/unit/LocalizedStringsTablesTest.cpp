@@ -83,6 +83,11 @@ const std::map<std::string, std::string> programKeys = {
     {"app.unexpected_argument", "@"},
     {"app.option.help", ""},
     {"app.option.version", ""},
+    {"prefs.notifications", ""},
+    {"notify.body", "@@@"},
+    {"notify.credentials", ""},
+    {"notify.action.open", ""},
+    {"notify.action.preferences", ""},
 };
 
 const std::filesystem::path resources = std::filesystem::path(LARCHWELL_SOURCE_DIR) / "resources";

@@ -56,7 +56,8 @@ TEST_F(PreferencesSaveTest, StoresTheNormalisedURLAndTrimmedNamesAndReopensWithT
 
     EXPECT_EQ(defaults->values, (Values{{"serverURL", "https://quota.example.net"},
                                         {"shareHost", "files.example.net"},
-                                        {"username", "alice"}}));
+                                        {"username", "alice"},
+                                        {"notifications", "true"}}));
     EXPECT_EQ(keyring.genericPassword(appItem("alice")), " pass word ")
         << "the password is kept exactly as typed";
     EXPECT_EQ(loadPreferences(keyring),
@@ -258,10 +259,19 @@ TEST_F(PreferencesSaveTest, AUserNameWithAColonIsRefusedBeforeAnythingIsStored) 
 TEST_F(PreferencesSaveTest, AnEmptyFileServerIsStoredAsTheEmptyString) {
     ASSERT_EQ(savePreferences({"http://127.0.0.1:8080/", " \t", "", ""}, keyring).kind,
               Kind::saved);
-    EXPECT_EQ(
-        defaults->values,
-        (Values{{"serverURL", "http://127.0.0.1:8080"}, {"shareHost", ""}, {"username", ""}}));
+    EXPECT_EQ(defaults->values, (Values{{"serverURL", "http://127.0.0.1:8080"},
+                                        {"shareHost", ""},
+                                        {"username", ""},
+                                        {"notifications", "true"}}));
     EXPECT_EQ(Settings::shareHost(), "") << "not the default";
+}
+
+TEST_F(PreferencesSaveTest, TheNotificationsCheckboxIsStoredAndShownAgain) {
+    PreferencesFields typed{"https://quota.example.net", "files.example.net", "", ""};
+    typed.notifications = false;
+    ASSERT_EQ(savePreferences(typed, keyring).kind, Kind::saved);
+    EXPECT_EQ(defaults->values.at("notifications"), "false");
+    EXPECT_EQ(loadPreferences(keyring), typed);
 }
 
 TEST_F(PreferencesSaveTest, ARefusedSettingsWriteIsNotReportedAsSaved) {

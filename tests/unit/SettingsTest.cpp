@@ -98,6 +98,19 @@ TEST_F(SettingsTest, ALockedKeyIgnoresTheUsersValueAndIsNeverWritten) {
     EXPECT_EQ(store->values.at("shareHost"), "mine.example.net");
 }
 
+// On unless switched off: nothing stored, or anything but "false" (a hand-edited file), is on.
+TEST_F(SettingsTest, NotificationsAreOnUnlessFalseIsStored) {
+    EXPECT_TRUE(Settings::notifications());
+    ASSERT_TRUE(Settings::setNotifications(false));
+    EXPECT_EQ(store->values.at("notifications"), "false");
+    EXPECT_FALSE(Settings::notifications());
+    ASSERT_TRUE(Settings::setNotifications(true));
+    EXPECT_EQ(store->values.at("notifications"), "true");
+    EXPECT_TRUE(Settings::notifications());
+    store->values["notifications"] = "no";
+    EXPECT_TRUE(Settings::notifications());
+}
+
 TEST(SettingsWithoutStore, BehavesAsAnEmptyStoreInMemory) {
     Settings::useStore(nullptr);
     EXPECT_EQ(Settings::serverURL(), defaultServiceURL());
