@@ -15,6 +15,7 @@ class QLabel;
 namespace larchwell {
 
 class GaugeView;
+class LimitsTable;
 class PressFeedbackButton;
 
 class PanelView final : public QWidget {
@@ -55,7 +56,7 @@ class PanelView final : public QWidget {
     PressFeedbackButton* quitButton;
     GaugeView* spaceGauge;
     GaugeView* filesGauge;
-    QWidget* grid;
+    LimitsTable* grid;
     QGridLayout* gridLayout;
     QLabel* actionLabel;
     QLabel* actionValue;
