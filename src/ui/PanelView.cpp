@@ -259,6 +259,17 @@ void PanelView::setRefreshEnabled(bool enabled) {
     refreshButton->setEnabled(enabled);
 }
 
+void PanelView::focusFirstButton() {
+    for (QWidget* button :
+         {static_cast<QWidget*>(refreshButton), static_cast<QWidget*>(preferencesButton),
+          static_cast<QWidget*>(quitButton)}) {
+        if (button->isEnabled()) {
+            button->setFocus(Qt::PopupFocusReason);
+            return;
+        }
+    }
+}
+
 QSize PanelView::fittingSize() const {
     // The table's own layout settles first, so the outer one sees its new size now rather
     // than after the next pass of the event loop.

@@ -30,6 +30,8 @@ class PanelView final : public QWidget {
     // Rewrites the error line alone (the offline notice, or hiding it).
     void setErrorLine(const PanelLine& line);
     void setRefreshEnabled(bool enabled);
+    // Gives the keyboard to the first button that takes it, as the popover opens.
+    void focusFirstButton();
 
     // The size that shows everything, the wrapped lines included.
     QSize fittingSize() const;

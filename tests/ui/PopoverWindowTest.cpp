@@ -4,12 +4,15 @@
 #include "PopoverWindow.h"
 
 #include "PanelView.h"
+#include "PressFeedbackButton.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -112,6 +115,52 @@ TEST(PopoverWindow, ADeactivationClosesItAndSwallowsTheClicksEcho) {
     runEventsFor(400);
     popover.show();
     EXPECT_TRUE(popover.isShown());
+}
+
+// The keyboard alone: focus on the first button when the popover opens, Tab and Shift+Tab
+// round the three buttons, Return presses the focused one with its highlight, Escape closes.
+TEST(PopoverWindow, TheKeyboardReachesEveryButtonAndEscapeCloses) {
+    std::vector<std::string> pressed;
+    PopoverWindow popover([] { return QRect(); });
+    popover.buildPanel({[&] { pressed.push_back("refresh"); },
+                        [&] { pressed.push_back("preferences"); },
+                        [&] { pressed.push_back("quit"); }});
+    popover.show();
+    runEventsFor(50);
+    const auto focused = [&] {
+        QWidget* widget = popover.window()->focusWidget();
+        return widget ? widget->objectName().toStdString() : std::string("none");
+    };
+    ASSERT_EQ(focused(), "refreshButton");
+
+    const auto key = [&](Qt::Key which, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(popover.window()->focusWidget(), which, modifiers);
+    };
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "preferencesButton");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "quitButton");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "refreshButton") << "Tab goes round the buttons only";
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "quitButton");
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "preferencesButton");
+
+    auto* button = qobject_cast<PressFeedbackButton*>(popover.window()->focusWidget());
+    ASSERT_NE(button, nullptr);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(button->isHighlighted()) << "Return shows the press";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pressed.empty(); }, 5000));
+    EXPECT_EQ(pressed, std::vector<std::string>{"preferences"});
+    EXPECT_FALSE(button->isHighlighted());
+
+    key(Qt::Key_Space);
+    EXPECT_EQ(pressed.size(), 2u);
+    EXPECT_EQ(pressed.back(), "preferences");
+
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(popover.isShown());
 }
 
 } // namespace
