@@ -13,10 +13,11 @@ void LimitsTable::setActionRow(QLabel* name, QLabel* value) {
 }
 
 QList<LimitsTable::Row> LimitsTable::rows() const {
-    QList<Row> shown;
+    // The action row comes last, though it is drawn first: AT-SPI takes a column's header from
+    // the cell in the first row, which must not be one that spans columns.
+    QList<Row> shown = figureRows_;
     if (actionName_ && !actionName_->isHidden())
         shown.append({actionName_, actionValue_, actionValue_, actionValue_});
-    shown.append(figureRows_);
     return shown;
 }
 

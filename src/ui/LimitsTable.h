@@ -29,7 +29,7 @@ class LimitsTable final : public QWidget {
     void addFigureRow(const Row& row) { figureRows_.append(row); }
 
     const Row& headers() const { return headers_; }
-    // The rows shown now, by column: a cell spanning columns appears in each of them.
+    // The rows shown now, by column, the figures first: a cell spanning columns appears in each.
     QList<Row> rows() const;
 
   private:

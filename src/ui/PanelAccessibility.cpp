@@ -2,8 +2,11 @@
 
 #include "GaugeView.h"
 #include "LimitsTable.h"
+#include "PanelView.h"
 
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QLabel>
 #include <algorithm>
 #include <mutex>
@@ -195,7 +198,38 @@ class LimitsCellAccessible final : public QAccessibleWidget, public QAccessibleT
     }
 };
 
+// Qt lists no popup windows among the application's accessible children, and on X11 the
+// popover is one: while it is shown it is listed after the other windows.
+class ApplicationAccessible final : public QAccessibleApplication {
+  public:
+    int childCount() const override {
+        return QAccessibleApplication::childCount() + (shownPopover() ? 1 : 0);
+    }
+    QAccessibleInterface* child(int index) const override {
+        if (QWidget* popover = shownPopover();
+            popover && index == QAccessibleApplication::childCount())
+            return QAccessible::queryAccessibleInterface(popover);
+        return QAccessibleApplication::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (QWidget* popover = shownPopover(); popover && child && child->object() == popover)
+            return QAccessibleApplication::childCount();
+        return QAccessibleApplication::indexOfChild(child);
+    }
+
+  private:
+    static QWidget* shownPopover() {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->windowType() == Qt::Popup && window->isVisible() &&
+                window->findChild<PanelView*>(QString(), Qt::FindDirectChildrenOnly))
+                return window;
+        return nullptr;
+    }
+};
+
 QAccessibleInterface* panelInterface(const QString&, QObject* object) {
+    if (object && object == QCoreApplication::instance())
+        return new ApplicationAccessible;
     if (auto* gauge = qobject_cast<GaugeView*>(object))
         return new GaugeAccessible(gauge);
     if (auto* table = qobject_cast<LimitsTable*>(object))

@@ -1,6 +1,7 @@
 #include "PopoverWindow.h"
 
 #include "Localization.h"
+#include "PanelAccessibility.h"
 #include "PanelView.h"
 
 #include <QCursor>
@@ -28,6 +29,7 @@ PopoverWindow::Dismissal PopoverWindow::platformDismissal() {
 
 PopoverWindow::PopoverWindow(std::function<QRect()> anchor, Dismissal dismissal)
     : anchor_(std::move(anchor)) {
+    installPanelAccessibility();
     // Tiling compositors float a window whose size is fixed (fitToPanel).
     const Qt::WindowFlags kind = dismissal == Dismissal::outsidePress ? Qt::Popup : Qt::Dialog;
     window_ = std::make_unique<QWidget>(nullptr, kind | Qt::FramelessWindowHint);

@@ -174,6 +174,14 @@ double textContrast(const QWidget& widget, QPalette::ColorRole background) {
     return contrastRatio(colors.color(widget.foregroundRole()), colors.color(background));
 }
 
+TEST(ThemeReadability, TheDesktopsThemeIsTheOneAskedFor) {
+    if (qEnvironmentVariableIsEmpty("LARCHWELL_DESKTOP_THEME_DARK"))
+        GTEST_SKIP() << "runs under in-desktop-theme";
+    EXPECT_TRUE(isDark(QApplication::palette()))
+        << "the platform theme gave a light window: "
+        << QApplication::palette().color(QPalette::Window).name().toStdString();
+}
+
 TEST(ThemeReadability, EveryPanelTextReadsInEveryTheme) {
     for (const Theme& theme : themes) {
         const ThemeScope scope(theme.palette());
