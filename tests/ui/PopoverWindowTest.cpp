@@ -11,6 +11,10 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
@@ -115,6 +119,54 @@ TEST(PopoverWindow, ADeactivationClosesItAndSwallowsTheClicksEcho) {
     runEventsFor(400);
     popover.show();
     EXPECT_TRUE(popover.isShown());
+}
+
+// The window of this process in a sway tree (swaymsg -t get_tree), or an empty object.
+QJsonObject swayWindowOf(const QJsonObject& node, qint64 pid) {
+    if (node.value(QStringLiteral("pid")).toInteger() == pid)
+        return node;
+    for (const char* children : {"nodes", "floating_nodes"})
+        for (const QJsonValue& child : node.value(QLatin1String(children)).toArray())
+            if (QJsonObject found = swayWindowOf(child.toObject(), pid); !found.isEmpty())
+                return found;
+    return {};
+}
+
+QJsonObject swayWindow() {
+    QProcess swaymsg;
+    swaymsg.start(QStringLiteral("swaymsg"), {"-t", "get_tree"});
+    if (!swaymsg.waitForFinished(10'000))
+        return {};
+    return swayWindowOf(QJsonDocument::fromJson(swaymsg.readAllStandardOutput()).object(),
+                        QCoreApplication::applicationPid());
+}
+
+// On a tiling Wayland compositor the popover floats at the panel's size instead of being
+// tiled over the whole output (run by with-sway, which names the compositor in SWAYSOCK).
+TEST(PopoverWindow, OnATilingCompositorItFloatsAtThePanelsSize) {
+    if (qEnvironmentVariableIsEmpty("SWAYSOCK") ||
+        !QGuiApplication::platformName().startsWith("wayland"))
+        GTEST_SKIP() << "needs sway (with-sway) and the wayland platform";
+    PopoverWindow popover([] { return QRect(); });
+    ASSERT_EQ(PopoverWindow::platformDismissal(), PopoverWindow::Dismissal::deactivation);
+    popover.buildPanel({});
+    popover.show();
+    const QSize panel = popover.panel()->fittingSize();
+    QJsonObject window;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20'000) {
+        runEventsFor(100);
+        window = swayWindow();
+        if (!window.isEmpty() && window.value(QStringLiteral("visible")).toBool())
+            break;
+    }
+    ASSERT_FALSE(window.isEmpty()) << "sway never showed the popover";
+    EXPECT_EQ(window.value(QStringLiteral("type")).toString().toStdString(), "floating_con");
+    const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
+    EXPECT_EQ(rect.value(QStringLiteral("width")).toInt(), panel.width());
+    EXPECT_EQ(rect.value(QStringLiteral("height")).toInt(), panel.height());
+    popover.close();
 }
 
 // The keyboard alone: focus on the first button when the popover opens, Tab and Shift+Tab
