@@ -106,29 +106,67 @@ double GaugeView::innerRadius() const {
     return radius() - lineWidth() / 2;
 }
 
-// The caption gets the widest chord of the inner circle that its line allows, at the largest
-// font from its normal size down to the minimum; what is still too wide is elided.
+namespace {
+
+// The caption broken at the space that leaves the shorter longest line; empty without a space.
+QString inTwoLines(const QString& caption, const QFontMetrics& metrics) {
+    QString best;
+    int bestWidth = 0;
+    for (qsizetype at = caption.indexOf(u' '); at >= 0; at = caption.indexOf(u' ', at + 1)) {
+        const QString first = caption.left(at);
+        const QString second = caption.mid(at + 1);
+        const int width =
+            std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+        if (best.isEmpty() || width < bestWidth) {
+            best = first + u'\n' + second;
+            bestWidth = width;
+        }
+    }
+    return best;
+}
+
+int widestLine(const QString& text, const QFontMetrics& metrics) {
+    int widest = 0;
+    for (const QString& line : text.split(u'\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+} // namespace
+
+// The caption gets the widest chord of the inner circle that its lines allow: on one line at
+// the largest font from its normal size down to the minimum, else on two lines the same way,
+// else on one line at the minimum, elided.
 void GaugeView::fitCaption() {
     const int pctHeight = pctLabel->sizeHint().height();
     const double inner = innerRadius();
-    QFont font = capLabel->font();
-    const auto room = [&](const QFontMetrics& metrics) {
-        // The texts are centred as a block; the caption's lower edge is the farthest from the
-        // centre, and so sets the chord.
-        const double edge = (pctHeight + stackSpacing + metrics.height()) / 2.0;
+    const auto room = [&](const QFontMetrics& metrics, int lines) {
+        // The texts are centred as a block; its upper and lower edges are the farthest from
+        // the centre, and so set the chord.
+        const double edge = (pctHeight + stackSpacing + lines * metrics.lineSpacing()) / 2.0;
         const double halfChord = std::sqrt(std::max(0.0, inner * inner - edge * edge));
         return static_cast<int>(std::floor(2 * (halfChord - captionClearance)));
     };
-    for (int pixels = captionPixels; pixels >= minimumCaptionPixels; --pixels) {
+    QFont font = capLabel->font();
+    const auto show = [&](int pixels, const QString& text) {
         font.setPixelSize(pixels);
-        const QFontMetrics metrics(font);
-        if (metrics.horizontalAdvance(caption_) <= room(metrics) ||
-            pixels == minimumCaptionPixels) {
-            capLabel->setFont(font);
-            capLabel->setText(metrics.elidedText(caption_, Qt::ElideRight, room(metrics)));
-            return;
+        capLabel->setFont(font);
+        capLabel->setText(text);
+    };
+    for (int lines = 1; lines <= 2; ++lines) {
+        for (int pixels = captionPixels; pixels >= minimumCaptionPixels; --pixels) {
+            font.setPixelSize(pixels);
+            const QFontMetrics metrics(font);
+            const QString text = lines == 1 ? caption_ : inTwoLines(caption_, metrics);
+            if (!text.isEmpty() && widestLine(text, metrics) <= room(metrics, lines)) {
+                show(pixels, text);
+                return;
+            }
         }
     }
+    font.setPixelSize(minimumCaptionPixels);
+    const QFontMetrics metrics(font);
+    show(minimumCaptionPixels, metrics.elidedText(caption_, Qt::ElideRight, room(metrics, 1)));
 }
 
 void GaugeView::paintEvent(QPaintEvent*) {

@@ -34,7 +34,8 @@ class GaugeView final : public QWidget {
     QPointF ringCentre() const;
     double innerRadius() const;
 
-    // The smallest caption font, in pixels, before a caption that is still too wide is elided.
+    // The smallest caption font, in pixels; a caption too wide at it on one line goes on two,
+    // and is elided only when that fails too.
     static constexpr int minimumCaptionPixels = 8;
 
   protected:

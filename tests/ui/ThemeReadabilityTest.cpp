@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -275,7 +276,9 @@ TEST(ThemeReadability, EveryShippedCaptionFitsInsideTheRing) {
             gauge.layout()->activate();
             const auto* label = gauge.findChild<QLabel*>(QStringLiteral("capLabel"));
             const QFontMetrics metrics(label->font());
-            const int width = metrics.horizontalAdvance(label->text());
+            int width = 0;
+            for (const QString& part : label->text().split(u'\n'))
+                width = std::max(width, metrics.horizontalAdvance(part));
             const QRect line = label->geometry();
             const double left = line.center().x() + 0.5 - width / 2.0;
             const QPointF corners[] = {{left, double(line.top())},
@@ -289,19 +292,38 @@ TEST(ThemeReadability, EveryShippedCaptionFitsInsideTheRing) {
             }
             EXPECT_GE(label->font().pixelSize(), GaugeView::minimumCaptionPixels);
             EXPECT_EQ(gauge.caption().toStdString(), caption->second) << "kept whole";
+            EXPECT_FALSE(label->text().endsWith(QChar(0x2026)))
+                << language << " " << key << ": a shipped caption is shown whole";
         }
     }
     EXPECT_GE(tables, 3);
 }
 
-TEST(ThemeReadability, ACaptionTooLongForTheRingIsShrunkThenElided) {
+TEST(ThemeReadability, ACaptionTooWideShrinksThenTakesTwoLinesThenIsElided) {
     GaugeView gauge(116);
-    const std::string longCaption = "of the hard limit agreed with the computing centre";
-    gauge.update(50, longCaption, QColor(0, 0, 255));
     const auto* label = gauge.findChild<QLabel*>(QStringLiteral("capLabel"));
-    EXPECT_EQ(label->font().pixelSize(), GaugeView::minimumCaptionPixels);
-    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
-    EXPECT_EQ(gauge.caption().toStdString(), longCaption);
+    const int normal = label->font().pixelSize();
+    struct Case {
+        std::string caption;
+        int lines;
+        bool elided;
+    };
+    const Case cases[] = {
+        {"of soft limit", 1, false},
+        {"of the hard limit set", 2, false},
+        {"of the hard limit agreed with the computing centre for this account", 1, true},
+    };
+    for (const Case& c : cases) {
+        gauge.update(50, c.caption, QColor(0, 0, 255));
+        EXPECT_EQ(label->text().count(u'\n') + 1, c.lines) << c.caption;
+        EXPECT_EQ(label->text().endsWith(QChar(0x2026)), c.elided) << c.caption;
+        EXPECT_GE(label->font().pixelSize(), GaugeView::minimumCaptionPixels);
+        EXPECT_LE(label->font().pixelSize(), normal);
+        if (c.elided) {
+            EXPECT_EQ(label->font().pixelSize(), GaugeView::minimumCaptionPixels);
+        }
+        EXPECT_EQ(gauge.caption().toStdString(), c.caption);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The popover and the preferences window as a screen reader reads them: through a real AT-SPI
-// client (read-accessible-tree, pyatspi) on the accessibility bus of a private session.
+// client (read-accessible-tree, pyatspi) on the accessibility bus of a private session; and the
+// popover used with the keyboard alone, by key presses on the X server (xdotool).
 
 #include "FakeSecureItemStore.h"
 #include "FakeUserDefaults.h"
@@ -19,8 +20,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QThread>
+#include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace larchwell {
 namespace {
@@ -54,6 +59,23 @@ void expectTreeMatches(const QJsonObject& expected) {
     }
     ASSERT_EQ(reader.state(), QProcess::NotRunning) << "the reader did not finish";
     EXPECT_EQ(reader.exitCode(), 0) << reader.readAll().toStdString();
+}
+
+void runEventsUntil(const std::function<bool()>& done, int milliseconds = 10'000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+// One key pressed and released on the X server, as from the keyboard.
+void pressKey(const char* key) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
+    runEventsUntil([&] { return xdotool.state() == QProcess::NotRunning; });
+    ASSERT_EQ(xdotool.exitCode(), 0) << key;
 }
 
 Dimension dimension(double used, double soft, double hard, Status status) {
@@ -96,6 +118,42 @@ TEST(Accessibility, ThePopoversGaugesTableLinesAndButtonsAreRead) {
              {"lines", texts({offlineNotice().text})},
          }}};
     expectTreeMatches(expected);
+}
+
+TEST(Accessibility, TheKeyboardAloneUsesThePopover) {
+    std::vector<std::string> pressed;
+    PopoverWindow popover([] { return QRect(600, 0, 22, 22); });
+    popover.buildPanel({[&] { pressed.push_back("refresh"); },
+                        [&] { pressed.push_back("preferences"); },
+                        [&] { pressed.push_back("quit"); }});
+    popover.show();
+    const auto focused = [&] {
+        QWidget* widget = QApplication::focusWidget();
+        return widget ? widget->objectName().toStdString() : std::string("none");
+    };
+    runEventsUntil([&] { return popover.window()->isVisible() && focused() != "none"; });
+    ASSERT_EQ(focused(), "refreshButton") << "the popover did not take the keyboard";
+
+    const std::pair<const char*, const char*> moves[] = {{"Tab", "preferencesButton"},
+                                                         {"Tab", "quitButton"},
+                                                         {"Tab", "refreshButton"},
+                                                         {"shift+Tab", "quitButton"},
+                                                         {"shift+Tab", "preferencesButton"}};
+    for (const auto& [key, next] : moves) {
+        pressKey(key);
+        runEventsUntil([&, next = next] { return focused() == next; }, 5'000);
+        EXPECT_EQ(focused(), next) << "after " << key;
+    }
+    pressKey("Return");
+    runEventsUntil([&] { return !pressed.empty(); });
+    EXPECT_EQ(pressed, std::vector<std::string>{"preferences"});
+    pressKey("space");
+    runEventsUntil([&] { return pressed.size() == 2; });
+    EXPECT_EQ(pressed.size(), 2u);
+
+    pressKey("Escape");
+    runEventsUntil([&] { return !popover.isShown(); });
+    EXPECT_FALSE(popover.isShown());
 }
 
 TEST(Accessibility, ThePreferencesFieldsAreLabelled) {
