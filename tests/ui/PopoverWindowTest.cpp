@@ -142,8 +142,9 @@ QJsonObject swayWindow() {
 }
 
 // On a tiling Wayland compositor the popover floats at the panel's size instead of being
-// tiled over the whole output (run by with-sway, which names the compositor in SWAYSOCK).
-TEST(PopoverWindow, OnATilingCompositorItFloatsAtThePanelsSize) {
+// tiled over the whole output, and a click beside it closes it (run by with-sway, which names
+// the compositor in SWAYSOCK).
+TEST(PopoverWindow, OnATilingCompositorItFloatsAtItsSizeAndAClickElsewhereClosesIt) {
     if (qEnvironmentVariableIsEmpty("SWAYSOCK") ||
         !QGuiApplication::platformName().startsWith("wayland"))
         GTEST_SKIP() << "needs sway (with-sway) and the wayland platform";
@@ -166,7 +167,18 @@ TEST(PopoverWindow, OnATilingCompositorItFloatsAtThePanelsSize) {
     const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
     EXPECT_EQ(rect.value(QStringLiteral("width")).toInt(), panel.width());
     EXPECT_EQ(rect.value(QStringLiteral("height")).toInt(), panel.height());
-    popover.close();
+
+    // A click on the empty desktop beside it (sway's own pointer, driven through its IPC).
+    const int x = rect.value(QStringLiteral("x")).toInt() / 2;
+    const int y = rect.value(QStringLiteral("y")).toInt() / 2;
+    QProcess::execute(QStringLiteral("swaymsg"),
+                      {QStringLiteral("seat - cursor set %1 %2").arg(x).arg(y)});
+    QProcess::execute(QStringLiteral("swaymsg"), {QStringLiteral("seat - cursor press button1")});
+    QProcess::execute(QStringLiteral("swaymsg"), {QStringLiteral("seat - cursor release button1")});
+    clock.restart();
+    while (popover.isShown() && clock.elapsed() < 10'000)
+        runEventsFor(50);
+    EXPECT_FALSE(popover.isShown()) << "a click elsewhere left it open";
 }
 
 // The keyboard alone: focus on the first button when the popover opens, Tab and Shift+Tab
