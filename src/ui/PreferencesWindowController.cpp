@@ -1,6 +1,7 @@
 #include "PreferencesWindowController.h"
 
 #include "Localization.h"
+#include "PanelColors.h"
 #include "PreferencesSave.h"
 #include "Settings.h"
 
@@ -94,9 +95,7 @@ void PreferencesWindowController::build() {
     QFont small = info->font();
     small.setPixelSize(11);
     info->setFont(small);
-    QPalette secondary = info->palette();
-    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-    info->setPalette(secondary);
+    setTextColor(info, secondaryLabelColor(window_->palette()));
 
     auto* cancel = new QPushButton(text("prefs.cancel"), window_.get());
     cancel->setObjectName(QStringLiteral("cancelButton"));

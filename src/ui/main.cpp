@@ -9,6 +9,7 @@
 #include "CommandLine.h"
 #include "DBusNotifier.h"
 #include "Localization.h"
+#include "PanelAccessibility.h"
 #include "QtMainQueue.h"
 #include "QtUserDefaults.h"
 #include "Settings.h"
@@ -123,6 +124,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Before anything asks Qt for the application's accessible interface, which is made once: a
+    // screen reader at login must find the popover when it first opens.
+    installPanelAccessibility();
     QApplication application(argc, argv);
     const QString identifier = QString::fromUtf8(applicationIdentifier());
     // The Wayland app id and the desktop entry's name: task bars group the windows under it.

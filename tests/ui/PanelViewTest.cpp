@@ -95,8 +95,10 @@ TEST_F(PanelViewTest, ShowsAReportInGaugesAndTable) {
     EXPECT_EQ(gaugeText("spaceGauge", "pctLabel"), formatPercent(42, currentLocale()));
     EXPECT_EQ(gaugeText("spaceGauge", "capLabel"), L("usage.of_nagging"));
     EXPECT_EQ(gaugeText("filesGauge", "pctLabel"), formatPercent(91, currentLocale()));
-    EXPECT_EQ(textColor("spU"), hex(toQColor(color(Status::ok))));
-    EXPECT_EQ(textColor("flU"), hex(toQColor(color(Status::approachSoft))));
+    EXPECT_EQ(textColor("spU"),
+              hex(larchwell::textColor(PanelColor::of(Status::ok), panel.palette())));
+    EXPECT_EQ(textColor("flU"),
+              hex(larchwell::textColor(PanelColor::of(Status::approachSoft), panel.palette())));
     EXPECT_EQ(textColor("flH"), hex(panel.palette().color(QPalette::WindowText)));
 }
 
@@ -219,6 +221,7 @@ TEST_F(PanelViewTest, FollowsAThemeChangeAndShowsTextsAsTyped) {
 
     EXPECT_EQ(textColor("titleLabel"), "#ffeeeeee");
     EXPECT_EQ(textColor("spH"), "#ffeeeeee");
+    // On a dark window the status colour reads as it is.
     EXPECT_EQ(textColor("spU"), hex(toQColor(color(Status::ok))));
     for (QLabel* label : panel.findChildren<QLabel*>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();

@@ -44,7 +44,6 @@ QPalette darkPalette() {
     const QColor text(0xE8, 0xE8, 0xEA);
     QPalette palette(text, window, window.lighter(160), window.darker(160), window.lighter(120),
                      text, QColor(0xFF, 0xFF, 0xFF), QColor(0x1E, 0x1E, 0x20), window);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x98, 0x98, 0x9D));
     palette.setColor(QPalette::ToolTipBase, window);
     palette.setColor(QPalette::ToolTipText, text);
     return palette;
