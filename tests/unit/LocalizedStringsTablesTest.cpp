@@ -62,6 +62,7 @@ const std::map<std::string, std::string> programKeys = {
     {"prefs.cancel", ""},
     {"prefs.keychain_error", "d"},
     {"prefs.settings_error", ""},
+    {"error.keychain_locked", ""},
 };
 
 const std::filesystem::path resources = std::filesystem::path(LARCHWELL_SOURCE_DIR) / "resources";

@@ -103,7 +103,7 @@ TEST_F(FileServerPasswordTest, ResolutionOffersItWithinTheParentDomainOnly) {
         SCOPED_TRACE(c.serviceHost);
         const int before = keychain->internetPasswordQueries();
         const Lookup lookup = QuotaClient::resolveCredentials(
-            *keychain, "alice", "files.example.org", c.serviceHost, false);
+            *keychain, "alice", "files.example.org", c.serviceHost, {});
         EXPECT_EQ(lookup.kind, c.expected.kind);
         EXPECT_EQ(lookup.credentials.user, c.expected.credentials.user);
         // Compared without printing it.
