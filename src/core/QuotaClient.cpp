@@ -41,7 +41,8 @@ std::shared_ptr<QuotaClient> QuotaClient::create(Environment environment) {
 QuotaClient::QuotaClient(Environment environment) : env_(std::move(environment)) {}
 
 // Releasing the client does not invalidate the session: tasks still in flight finish on
-// their own and reach their callers as cancelled, because they hold the client weakly.
+// their own and reach their callers as cancelled, because they hold the client weakly. The
+// keychain queue goes without waiting for a resolution that blocks.
 QuotaClient::~QuotaClient() = default;
 
 void QuotaClient::fetch(bool userInitiated, Completion completion) {
@@ -108,6 +109,9 @@ void QuotaClient::invalidate() {
     invalidated_ = true;
     currentTask_.reset();
     env_.session->invalidateAndCancel();
+    // A resolution waiting for an unlock prompt or a hung keyring ends in the background; its
+    // answer meets the gate as cancelled. Nothing here waits for it.
+    env_.keychain->cancel();
 }
 
 void QuotaClient::supersede() {

@@ -50,7 +50,8 @@ class QuotaClient : public std::enable_shared_from_this<QuotaClient> {
     void fetch(bool userInitiated, Completion completion);
     // Forgets binding and authentication state; the request in flight ends as cancelled.
     void resetSession();
-    // Shuts the client down for good; everything in flight ends as cancelled.
+    // Shuts the client down for good; everything in flight ends as cancelled, a keychain call
+    // waiting for the user is cancelled too. Returns at once.
     void invalidate();
 
     // SHA-256 of url, NUL, user, NUL, password: what the client remembers of refused credentials.

@@ -118,10 +118,10 @@ bool carriable(const GenericPasswordKey& key) {
     return carriable(key.service) && carriable(key.account);
 }
 
-OSStatus connect(ServicePtr& service) {
+OSStatus connect(ServicePtr& service, GCancellable* cancellable) {
     GError* error = nullptr;
     // The session encrypts secrets on their way; libsecret keeps one connection per process.
-    service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &error));
     if (!service) {
         const ErrorPtr owned(error);
         return statusFor(owned.get());
@@ -130,14 +130,15 @@ OSStatus connect(ServicePtr& service) {
 }
 
 // success with at least one item, itemNotFound with none, or the failure.
-OSStatus search(const Schema& schema, GHashTable* attributes, int flags, ItemList& items) {
+OSStatus search(const Schema& schema, GHashTable* attributes, int flags, ItemList& items,
+                GCancellable* cancellable) {
     ServicePtr service;
-    if (const OSStatus status = connect(service); status != KeychainStatus::success)
+    if (const OSStatus status = connect(service, cancellable); status != KeychainStatus::success)
         return status;
     GError* error = nullptr;
     *items.out() =
         secret_service_search_sync(service.get(), schema.get(), attributes,
-                                   static_cast<SecretSearchFlags>(flags), nullptr, &error);
+                                   static_cast<SecretSearchFlags>(flags), cancellable, &error);
     if (error) {
         const ErrorPtr owned(error);
         return statusFor(owned.get());
@@ -166,12 +167,14 @@ ValuePtr secretValue(const std::string& data) {
 constexpr int unlockAndLoad = SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS;
 constexpr int unlockAll = SECRET_SEARCH_UNLOCK | SECRET_SEARCH_ALL;
 
-OSStatus updateOnce(const GenericPasswordKey& key, const std::string& data) {
+OSStatus updateOnce(const GenericPasswordKey& key, const std::string& data,
+                    GCancellable* cancellable) {
     if (!carriable(key))
         return KeychainStatus::itemNotFound;
     ItemList items;
     const Schema schema = applicationSchema();
-    if (const OSStatus status = search(schema, applicationAttributes(key).get(), unlockAll, items);
+    if (const OSStatus status =
+            search(schema, applicationAttributes(key).get(), unlockAll, items, cancellable);
         status != KeychainStatus::success)
         return status;
     const ValuePtr value = secretValue(data);
@@ -184,7 +187,7 @@ OSStatus updateOnce(const GenericPasswordKey& key, const std::string& data) {
             return;
         }
         GError* error = nullptr;
-        if (!secret_item_set_secret_sync(item, value.get(), nullptr, &error)) {
+        if (!secret_item_set_secret_sync(item, value.get(), cancellable, &error)) {
             const ErrorPtr owned(error);
             result = owned ? statusFor(owned.get()) : KeychainStatus::ioError;
         }
@@ -192,11 +195,12 @@ OSStatus updateOnce(const GenericPasswordKey& key, const std::string& data) {
     return result;
 }
 
-OSStatus addOnce(const GenericPasswordKey& key, const std::string& data) {
+OSStatus addOnce(const GenericPasswordKey& key, const std::string& data,
+                 GCancellable* cancellable) {
     if (!carriable(key))
         return KeychainStatus::param;
     ServicePtr service;
-    if (const OSStatus status = connect(service); status != KeychainStatus::success)
+    if (const OSStatus status = connect(service, cancellable); status != KeychainStatus::success)
         return status;
     const Schema schema = applicationSchema();
     // Named for people browsing their keyring; the secret stays out of it.
@@ -204,21 +208,21 @@ OSStatus addOnce(const GenericPasswordKey& key, const std::string& data) {
     const ValuePtr value = secretValue(data);
     GError* error = nullptr;
     if (secret_service_store_sync(service.get(), schema.get(), applicationAttributes(key).get(),
-                                  SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr,
-                                  &error))
+                                  SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
+                                  cancellable, &error))
         return KeychainStatus::success;
     const ErrorPtr owned(error);
     // No error: the prompt to unlock or create the default collection was dismissed.
     return owned ? statusFor(owned.get()) : KeychainStatus::userCanceled;
 }
 
-DataResult copyDataOnce(const GenericPasswordKey& key) {
+DataResult copyDataOnce(const GenericPasswordKey& key, GCancellable* cancellable) {
     if (!carriable(key))
         return {KeychainStatus::itemNotFound, std::nullopt};
     ItemList items;
     const Schema schema = applicationSchema();
     if (const OSStatus status =
-            search(schema, applicationAttributes(key).get(), unlockAndLoad, items);
+            search(schema, applicationAttributes(key).get(), unlockAndLoad, items, cancellable);
         status != KeychainStatus::success)
         return {status, std::nullopt};
     std::string data;
@@ -227,12 +231,13 @@ DataResult copyDataOnce(const GenericPasswordKey& key) {
     return {KeychainStatus::success, std::move(data)};
 }
 
-OSStatus removeOnce(const GenericPasswordKey& key) {
+OSStatus removeOnce(const GenericPasswordKey& key, GCancellable* cancellable) {
     if (!carriable(key))
         return KeychainStatus::itemNotFound;
     ItemList items;
     const Schema schema = applicationSchema();
-    if (const OSStatus status = search(schema, applicationAttributes(key).get(), unlockAll, items);
+    if (const OSStatus status =
+            search(schema, applicationAttributes(key).get(), unlockAll, items, cancellable);
         status != KeychainStatus::success)
         return status;
     OSStatus result = KeychainStatus::success;
@@ -242,7 +247,7 @@ OSStatus removeOnce(const GenericPasswordKey& key) {
             return;
         }
         GError* error = nullptr;
-        if (!secret_item_delete_sync(item, nullptr, &error)) {
+        if (!secret_item_delete_sync(item, cancellable, &error)) {
             const ErrorPtr owned(error);
             result = owned ? statusFor(owned.get()) : KeychainStatus::ioError;
         }
@@ -250,7 +255,8 @@ OSStatus removeOnce(const GenericPasswordKey& key) {
     return result;
 }
 
-InternetPasswordResult copyInternetPasswordOnce(const InternetPasswordQuery& query) {
+InternetPasswordResult copyInternetPasswordOnce(const InternetPasswordQuery& query,
+                                                GCancellable* cancellable) {
     if (!carriable(query.server))
         return {KeychainStatus::itemNotFound, std::nullopt, std::nullopt};
     const std::string protocol =
@@ -259,7 +265,7 @@ InternetPasswordResult copyInternetPasswordOnce(const InternetPasswordQuery& que
     const Schema schema = networkSchema();
     if (const OSStatus status =
             search(schema, attributes({{"server", &query.server}, {"protocol", &protocol}}).get(),
-                   unlockAndLoad, items);
+                   unlockAndLoad, items, cancellable);
         status != KeychainStatus::success)
         return {status, std::nullopt, std::nullopt};
     std::string data;
@@ -297,27 +303,38 @@ template <typename Attempt> auto reconnecting(Attempt attempt) {
 
 SecretServiceStore::SecretServiceStore() {
     prepareGDBusTypes();
+    cancellable_ = g_cancellable_new();
+}
+
+SecretServiceStore::~SecretServiceStore() {
+    g_object_unref(cancellable_);
+}
+
+void SecretServiceStore::cancel() {
+    // An open prompt is dismissed (libsecret asks the keyring to), a call waiting for a reply
+    // ends at once; a cancelled call reads as the user's refusal.
+    g_cancellable_cancel(cancellable_);
 }
 
 OSStatus SecretServiceStore::update(const GenericPasswordKey& key, const std::string& data) {
-    return reconnecting([&] { return updateOnce(key, data); });
+    return reconnecting([&] { return updateOnce(key, data, cancellable_); });
 }
 
 OSStatus SecretServiceStore::add(const GenericPasswordKey& key, const std::string& data) {
-    return reconnecting([&] { return addOnce(key, data); });
+    return reconnecting([&] { return addOnce(key, data, cancellable_); });
 }
 
 DataResult SecretServiceStore::copyData(const GenericPasswordKey& key) {
-    return reconnecting([&] { return copyDataOnce(key); });
+    return reconnecting([&] { return copyDataOnce(key, cancellable_); });
 }
 
 OSStatus SecretServiceStore::remove(const GenericPasswordKey& key) {
-    return reconnecting([&] { return removeOnce(key); });
+    return reconnecting([&] { return removeOnce(key, cancellable_); });
 }
 
 InternetPasswordResult
 SecretServiceStore::copyInternetPassword(const InternetPasswordQuery& query) {
-    return reconnecting([&] { return copyInternetPasswordOnce(query); });
+    return reconnecting([&] { return copyInternetPasswordOnce(query, cancellable_); });
 }
 
 } // namespace larchwell

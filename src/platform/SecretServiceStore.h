@@ -21,8 +21,14 @@
 //   ioError        -36     any other failure of the keyring
 //
 // Every call blocks the calling thread, for as long as an unlock prompt stays open,
-// and runs without a GLib main loop of the caller; any thread may call.
+// and runs without a GLib main loop of the caller; any thread may call. cancel()
+// dismisses an open prompt and ends a call that waits for a keyring that does not
+// answer, without waiting for the keyring.
 #include "SecureItemStore.h"
+
+// GIO's own declaration, so that this header brings no GLib header (and its "signals" field)
+// next to Qt's.
+typedef struct _GCancellable GCancellable;
 
 namespace larchwell {
 
@@ -31,6 +37,9 @@ class SecretServiceStore final : public SecureItemStore {
     // Prepares GLib's D-Bus types on the calling thread (see GDBusTypes.h), so that the
     // calls may then come from any thread.
     SecretServiceStore();
+    ~SecretServiceStore() override;
+    SecretServiceStore(const SecretServiceStore&) = delete;
+    SecretServiceStore& operator=(const SecretServiceStore&) = delete;
 
     // Replaces the secret of every matching item, unlocking it first if need be.
     OSStatus update(const GenericPasswordKey& key, const std::string& data) override;
@@ -39,6 +48,11 @@ class SecretServiceStore final : public SecureItemStore {
     // Removes every matching item.
     OSStatus remove(const GenericPasswordKey& key) override;
     InternetPasswordResult copyInternetPassword(const InternetPasswordQuery& query) override;
+    void cancel() override;
+
+  private:
+    // Given to every libsecret call; cancelled for good by cancel().
+    GCancellable* cancellable_;
 };
 
 } // namespace larchwell

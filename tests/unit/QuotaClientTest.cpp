@@ -5,9 +5,11 @@
 #include "Keychain.h"
 #include "ManualQueue.h"
 #include "ScriptedHttpSession.h"
+#include "SerialQueue.h"
 #include "VirtualClock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -307,6 +309,40 @@ TEST_F(QuotaClientTest, ReleasedClientCompletesWorkInFlightAsCancelled) {
     drain();
     EXPECT_EQ(atServer->calls, 1);
     EXPECT_TRUE(atServer->failedWith(Kind::cancelled));
+}
+
+// The keyring waits for an unlock prompt nobody answers: neither shutting the client down nor
+// releasing it may wait for the keychain thread.
+TEST_F(QuotaClientTest, ReleasingNeverWaitsForAKeychainCallThatBlocks) {
+    using Steady = std::chrono::steady_clock;
+    constexpr auto patience = std::chrono::seconds(20);
+    // Far above the few microseconds it takes; a bound that holds on a slow, busy machine.
+    constexpr auto atOnce = std::chrono::seconds(1);
+    for (const bool shutDownFirst : {true, false}) {
+        SCOPED_TRACE(shutDownFirst ? "invalidated, then released" : "released only");
+        auto store = std::make_shared<testing::FakeSecureItemStore>();
+        Keychain::savePassword(*store, "alice", "secret");
+        store->holdCalls();
+        client = QuotaClient::create(
+            {mainQueue, std::make_shared<SerialQueue>("test.Keychain"), session, clock, store});
+        auto outcome = fetch();
+        ASSERT_TRUE(store->waitForHeldCall(patience));
+
+        const auto started = Steady::now();
+        if (shutDownFirst)
+            client->invalidate();
+        client.reset();
+        EXPECT_LT(Steady::now() - started, atOnce);
+        EXPECT_EQ(store->cancelled(), shutDownFirst);
+
+        // The call ends in the background (cancelled, or answered at last); its answer is
+        // dropped and the fetch ends as cancelled, with nothing sent.
+        if (!shutDownFirst)
+            store->releaseCalls();
+        EXPECT_TRUE(mainQueue->runUntil([&] { return outcome->done(); }, patience));
+        EXPECT_TRUE(outcome->failedWith(Kind::cancelled));
+        EXPECT_TRUE(session->tasks.empty());
+    }
 }
 
 TEST_F(QuotaClientTest, FailuresOfTheExchangeReachTheCaller) {
