@@ -109,7 +109,7 @@ void QuotaClient::invalidate() {
     invalidated_ = true;
     currentTask_.reset();
     env_.session->invalidateAndCancel();
-    // A resolution waiting for an unlock prompt or a hung keyring ends in the background; its
+    // A resolution waiting for a hung keyring or an unlock prompt ends in the background; its
     // answer meets the gate as cancelled. Nothing here waits for it.
     env_.keychain->cancel();
 }

@@ -25,8 +25,12 @@ class ItemList {
     ItemList() = default;
     ItemList(const ItemList&) = delete;
     ItemList& operator=(const ItemList&) = delete;
-    ~ItemList() { g_list_free_full(list_, g_object_unref); }
+    ~ItemList() { clear(); }
 
+    void clear() {
+        g_list_free_full(list_, g_object_unref);
+        list_ = nullptr;
+    }
     GList** out() { return &list_; }
     bool empty() const { return list_ == nullptr; }
     SecretItem* first() const { return SECRET_ITEM(list_->data); }
@@ -129,19 +133,56 @@ OSStatus connect(ServicePtr& service, GCancellable* cancellable) {
     return KeychainStatus::success;
 }
 
-// success with at least one item, itemNotFound with none, or the failure.
+OSStatus searchOnce(SecretService* service, const Schema& schema, GHashTable* attributes, int flags,
+                    ItemList& items, GCancellable* cancellable) {
+    items.clear();
+    GError* error = nullptr;
+    *items.out() =
+        secret_service_search_sync(service, schema.get(), attributes,
+                                   static_cast<SecretSearchFlags>(flags), cancellable, &error);
+    if (error) {
+        const ErrorPtr owned(error);
+        return statusFor(owned.get());
+    }
+    return KeychainStatus::success;
+}
+
+// success with at least one item, itemNotFound with none, or the failure. With
+// SECRET_SEARCH_UNLOCK, locked items are unlocked first, which may prompt the user.
+//
+// The prompt is never cancelled: gnome-keyring 42 aborts when an open unlock prompt is
+// dismissed through the Secret Service (the prompt's Dismiss), and libsecret 0.20 then waits
+// for ever. Only the calls around it are cancellable; a prompt that nobody answers keeps its
+// thread until it is answered.
 OSStatus search(const Schema& schema, GHashTable* attributes, int flags, ItemList& items,
                 GCancellable* cancellable) {
     ServicePtr service;
     if (const OSStatus status = connect(service, cancellable); status != KeychainStatus::success)
         return status;
-    GError* error = nullptr;
-    *items.out() =
-        secret_service_search_sync(service.get(), schema.get(), attributes,
-                                   static_cast<SecretSearchFlags>(flags), cancellable, &error);
-    if (error) {
-        const ErrorPtr owned(error);
-        return statusFor(owned.get());
+    const int withoutUnlock = flags & ~SECRET_SEARCH_UNLOCK;
+    if (const OSStatus status =
+            searchOnce(service.get(), schema, attributes, withoutUnlock, items, cancellable);
+        status != KeychainStatus::success)
+        return status;
+    GList* locked = nullptr;
+    if (flags & SECRET_SEARCH_UNLOCK)
+        items.each([&locked](SecretItem* item) {
+            if (secret_item_get_locked(item))
+                locked = g_list_prepend(locked, item);
+        });
+    if (locked) {
+        GError* error = nullptr;
+        secret_service_unlock_sync(service.get(), locked, nullptr, nullptr, &error);
+        g_list_free(locked);
+        if (error) {
+            const ErrorPtr owned(error);
+            return statusFor(owned.get());
+        }
+        // Anew: the items found before still read as locked, and their secrets are not loaded.
+        if (const OSStatus status =
+                searchOnce(service.get(), schema, attributes, withoutUnlock, items, cancellable);
+            status != KeychainStatus::success)
+            return status;
     }
     return items.empty() ? KeychainStatus::itemNotFound : KeychainStatus::success;
 }

@@ -22,8 +22,9 @@
 //
 // Every call blocks the calling thread, for as long as an unlock prompt stays open,
 // and runs without a GLib main loop of the caller; any thread may call. cancel()
-// dismisses an open prompt and ends a call that waits for a keyring that does not
-// answer, without waiting for the keyring.
+// ends a call that waits for a keyring that does not answer, without waiting for
+// it; an open unlock prompt is left for the user to answer (cancelling it would
+// bring gnome-keyring 42 down), and its answer then ends the call.
 #include "SecureItemStore.h"
 
 // GIO's own declaration, so that this header brings no GLib header (and its "signals" field)
