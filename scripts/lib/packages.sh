@@ -13,6 +13,7 @@ larchwell_run_packages=(
     clang-format libsecret-tools openssl ca-certificates dbus dbus-x11 gnome-keyring util-linux
     iproute2 xvfb xauth x11-utils xdotool trayer imagemagick fonts-noto-color-emoji
     python3-gi python3-dbus
+    samba gvfs-backends gvfs-daemons libglib2.0-bin
 )
 
 # What the fuzzers and their symbolised reports need (scripts/fuzz).
