@@ -50,7 +50,8 @@ TEST(SerialQueueTest, RunsWorkInOrderOnOneThreadNamedAfterTheLabelsEnd) {
 
 TEST(SerialQueueTest, DestructionNeverWaitsAndWhatIsQueuedStillRuns) {
     std::promise<void> go;
-    std::promise<int> ran;
+    // Shared: the queue's thread may still hold it when the test ends.
+    auto ran = std::make_shared<std::promise<int>>();
     auto count = std::make_shared<int>(0); // touched by the queue's thread only
     const auto started = std::chrono::steady_clock::now();
     {
@@ -59,12 +60,12 @@ TEST(SerialQueueTest, DestructionNeverWaitsAndWhatIsQueuedStillRuns) {
         queue.async([blocked = go.get_future().share()] { blocked.wait(); });
         for (int i = 0; i < 50; ++i)
             queue.async([count] { ++*count; });
-        queue.async([count, &ran] { ran.set_value(*count); });
+        queue.async([count, ran] { ran->set_value(*count); });
     }
     // Far above what returning takes; a bound that holds on a slow, busy machine.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
     go.set_value();
-    auto result = ran.get_future();
+    auto result = ran->get_future();
     ASSERT_EQ(result.wait_for(patience), std::future_status::ready);
     EXPECT_EQ(result.get(), 50);
 }
