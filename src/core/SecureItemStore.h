@@ -57,10 +57,9 @@ class SecureItemStore {
     virtual OSStatus remove(const GenericPasswordKey& key) = 0;
     // Copy-matching for one internet-password item's account and data.
     virtual InternetPasswordResult copyInternetPassword(const InternetPasswordQuery& query) = 0;
-    // For an owner that shuts down: a call waiting now ends as userCanceled as soon as the
-    // store can end it (a keyring that does not answer: at once; an unlock prompt: when
-    // answered), and every later call at once. Returns at once; any thread may call it,
-    // also while another thread is inside a call.
+    // For an owner that shuts down: the call waiting now (on an unlock prompt, on a keyring
+    // that does not answer) ends at once as userCanceled, and so does every later call. Any
+    // thread may call it, also while another thread is inside a call.
     virtual void cancel() = 0;
 };
 

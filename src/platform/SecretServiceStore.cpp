@@ -147,13 +147,61 @@ OSStatus searchOnce(SecretService* service, const Schema& schema, GHashTable* at
     return KeychainStatus::success;
 }
 
+// What the thread waiting for an unlock learns. Left behind, never freed, when the wait is
+// given up: the unlock is then still pending in a context that nobody iterates any more.
+struct UnlockWait {
+    bool done = false;
+    bool vanished = false;
+    GError* error = nullptr;
+};
+
+void onUnlocked(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* wait = static_cast<UnlockWait*>(data);
+    secret_service_unlock_finish(SECRET_SERVICE(source), result, nullptr, &wait->error);
+    wait->done = true;
+}
+
+void onKeyringVanished(GDBusConnection*, const gchar*, gpointer data) {
+    static_cast<UnlockWait*>(data)->vanished = true;
+}
+
+void wakeUp(GCancellable*, gpointer context) {
+    g_main_context_wakeup(static_cast<GMainContext*>(context));
+}
+
+// Unlocks `items`, which may open the keyring's prompt, and waits until the user answers it,
+// the keyring leaves the bus, or the store is cancelled.
+//
+// The prompt itself is never cancelled: gnome-keyring 42 aborts when an open unlock prompt is
+// dismissed through the Secret Service (the prompt's Dismiss, which libsecret sends for a
+// cancelled call), and libsecret 0.20 waits for ever for a prompt whose keyring went away. So
+// the wait is given up instead, and the prompt left to the user, whose answer nobody hears.
+OSStatus unlock(SecretService* service, GList* items, GCancellable* cancellable) {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    auto* wait = new UnlockWait;
+    const gulong woken = g_cancellable_connect(cancellable, G_CALLBACK(wakeUp), context, nullptr);
+    const guint watch = g_bus_watch_name_on_connection(
+        g_dbus_proxy_get_connection(G_DBUS_PROXY(service)),
+        g_dbus_proxy_get_name(G_DBUS_PROXY(service)), G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
+        onKeyringVanished, wait, nullptr);
+    secret_service_unlock(service, items, nullptr, onUnlocked, wait);
+    while (!wait->done && !wait->vanished && !g_cancellable_is_cancelled(cancellable))
+        g_main_context_iteration(context, TRUE);
+    g_bus_unwatch_name(watch);
+    g_cancellable_disconnect(cancellable, woken);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+
+    if (!wait->done)
+        return wait->vanished ? KeychainStatus::notAvailable : KeychainStatus::userCanceled;
+    const ErrorPtr error(wait->error);
+    delete wait;
+    return error ? statusFor(error.get()) : KeychainStatus::success;
+}
+
 // success with at least one item, itemNotFound with none, or the failure. With
 // SECRET_SEARCH_UNLOCK, locked items are unlocked first, which may prompt the user.
-//
-// The prompt is never cancelled: gnome-keyring 42 aborts when an open unlock prompt is
-// dismissed through the Secret Service (the prompt's Dismiss), and libsecret 0.20 then waits
-// for ever. Only the calls around it are cancellable; a prompt that nobody answers keeps its
-// thread until it is answered.
 OSStatus search(const Schema& schema, GHashTable* attributes, int flags, ItemList& items,
                 GCancellable* cancellable) {
     ServicePtr service;
@@ -171,13 +219,10 @@ OSStatus search(const Schema& schema, GHashTable* attributes, int flags, ItemLis
                 locked = g_list_prepend(locked, item);
         });
     if (locked) {
-        GError* error = nullptr;
-        secret_service_unlock_sync(service.get(), locked, nullptr, nullptr, &error);
+        const OSStatus status = unlock(service.get(), locked, cancellable);
         g_list_free(locked);
-        if (error) {
-            const ErrorPtr owned(error);
-            return statusFor(owned.get());
-        }
+        if (status != KeychainStatus::success)
+            return status;
         // Anew: the items found before still read as locked, and their secrets are not loaded.
         if (const OSStatus status =
                 searchOnce(service.get(), schema, attributes, withoutUnlock, items, cancellable);

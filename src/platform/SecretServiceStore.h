@@ -21,10 +21,11 @@
 //   ioError        -36     any other failure of the keyring
 //
 // Every call blocks the calling thread, for as long as an unlock prompt stays open,
-// and runs without a GLib main loop of the caller; any thread may call. cancel()
-// ends a call that waits for a keyring that does not answer, without waiting for
-// it; an open unlock prompt is left for the user to answer (cancelling it would
-// bring gnome-keyring 42 down), and its answer then ends the call.
+// and runs without a GLib main loop of the caller; any thread may call. A call
+// waiting for a prompt ends when the keyring leaves the bus. cancel() ends a
+// waiting call at once, without the keyring: an open unlock prompt is left to the
+// user (dismissing it would bring gnome-keyring 42 down), and their answer is
+// not heard.
 #include "SecureItemStore.h"
 
 // GIO's own declaration, so that this header brings no GLib header (and its "signals" field)

@@ -420,13 +420,39 @@ TEST(SecretServicePromptTest, AnOpenUnlockPromptDoesNotHoldTheClientsRelease) {
     ASSERT_TRUE(prompter.waitFor("shown", shown + 1));
 
     EXPECT_LT(keyring.release(), atOnce) << "while the dialog waits for the user";
-    // The user answers at last: the call ends and its answer is dropped.
-    prompter.hold(false);
-    EXPECT_TRUE(keyring.mainQueue->runUntil([&] { return result->has_value(); }, patience));
+    // The call ends at once, without the user; the dialog stays theirs.
+    EXPECT_TRUE(keyring.mainQueue->runUntil([&] { return result->has_value(); }, atOnce));
     EXPECT_TRUE(failedWith(*result, QuotaError::Kind::cancelled));
+    prompter.hold(false); // answered at last, to no one
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(prompter.count("closed"), 0) << "the dialog was left to the user";
     EXPECT_EQ(SecretServiceStore().copyData(appItem("nobody")).status, KeychainStatus::itemNotFound)
         << "the keyring lives on";
+}
+
+// Last of its suite: the keyring goes, then comes back for whatever runs after.
+TEST(SecretServicePromptTest, AKeyringThatDiesUnderAnOpenPromptEndsTheCall) {
+    const Prompter prompter;
+    ASSERT_TRUE(prompter.present()) << "run through tests/integration/with-keyring --prompter";
+    const char* restart = std::getenv("LARCHWELL_RESTART_KEYRING");
+    ASSERT_NE(restart, nullptr);
+    ClientOnTheKeyring keyring;
+    Keychain::savePassword(*keyring.store, "alice", "pw");
+    lockDefaultCollection();
+    const int shown = prompter.count("shown");
+    prompter.hold(true);
+    auto result = keyring.start(/*userInitiated=*/true);
+    ASSERT_TRUE(prompter.waitFor("shown", shown + 1));
+
+    pid_t daemon = 0;
+    std::ifstream(std::filesystem::path(restart).parent_path() / "daemon.pid") >> daemon;
+    ASSERT_GT(daemon, 0);
+    kill(daemon, SIGKILL);
+    // Not left waiting for a prompt that no keyring will finish: no keyring, no credentials.
+    EXPECT_TRUE(keyring.mainQueue->runUntil([&] { return result->has_value(); }, patience));
+    EXPECT_TRUE(failedWith(*result, QuotaError::Kind::notConfigured));
+    prompter.hold(false);
+    EXPECT_EQ(testing::runProgram({restart}).exitCode, 0);
 }
 
 TEST(SecretServiceUnavailableTest, EveryCallAnswersNotAvailable) {
