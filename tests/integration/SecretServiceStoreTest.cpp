@@ -290,15 +290,19 @@ TEST(SecretServiceStoreTest, KeepsWorkingWhenTheKeyringDaemonIsReplaced) {
     EXPECT_EQ(Keychain::loadPassword(store, "frank"), "after");
 }
 
+// The keyring daemon that with-keyring runs, or 0.
+pid_t keyringDaemon() {
+    const char* restart = std::getenv("LARCHWELL_RESTART_KEYRING");
+    pid_t pid = 0;
+    if (restart)
+        std::ifstream(std::filesystem::path(restart).parent_path() / "daemon.pid") >> pid;
+    return pid;
+}
+
 // The daemon stopped (SIGSTOP), as a hung one is: alive on the bus, answering nothing.
 class StoppedDaemon {
   public:
-    StoppedDaemon() {
-        const char* restart = std::getenv("LARCHWELL_RESTART_KEYRING");
-        if (!restart)
-            return;
-        std::ifstream file(std::filesystem::path(restart).parent_path() / "daemon.pid");
-        file >> pid_;
+    StoppedDaemon() : pid_(keyringDaemon()) {
         if (pid_ > 0)
             kill(pid_, SIGSTOP);
     }
@@ -390,10 +394,30 @@ class Prompter {
     std::filesystem::path directory_;
 };
 
-TEST(SecretServicePromptTest, ADismissedUnlockPromptIsAskedAgainOnlyWhenTheUserAsks) {
+class SecretServicePromptTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(prompter.present()) << "run through tests/integration/with-keyring --prompter";
+    }
+    void TearDown() override { prompter.hold(false); }
+
+    // A fetch waiting on the unlock dialog for the user's password, which the user leaves open.
+    std::shared_ptr<std::optional<FetchResult>> fetchWaitingOnAnOpenPrompt() {
+        // Stored unless an earlier test left the collection locked already.
+        Keychain::savePassword(*keyring.store, "alice", "pw");
+        lockDefaultCollection();
+        const int shown = prompter.count("shown");
+        prompter.hold(true);
+        auto result = keyring.start(/*userInitiated=*/true);
+        EXPECT_TRUE(prompter.waitFor("shown", shown + 1));
+        return result;
+    }
+
     const Prompter prompter;
-    ASSERT_TRUE(prompter.present()) << "run through tests/integration/with-keyring --prompter";
     ClientOnTheKeyring keyring;
+};
+
+TEST_F(SecretServicePromptTest, ADismissedUnlockPromptIsAskedAgainOnlyWhenTheUserAsks) {
     ASSERT_EQ(Keychain::savePassword(*keyring.store, "alice", "pw"), KeychainStatus::success);
     storeGVfsItem("files.example.org", "smb", "ALICE", "smb secret");
     lockDefaultCollection();
@@ -407,18 +431,8 @@ TEST(SecretServicePromptTest, ADismissedUnlockPromptIsAskedAgainOnlyWhenTheUserA
     EXPECT_TRUE(keyring.session->tasks.empty());
 }
 
-TEST(SecretServicePromptTest, AnOpenUnlockPromptDoesNotHoldTheClientsRelease) {
-    const Prompter prompter;
-    ASSERT_TRUE(prompter.present()) << "run through tests/integration/with-keyring --prompter";
-    ClientOnTheKeyring keyring;
-    // Stored unless an earlier test left the collection locked already.
-    Keychain::savePassword(*keyring.store, "alice", "pw");
-    lockDefaultCollection();
-    const int shown = prompter.count("shown");
-    prompter.hold(true);
-    auto result = keyring.start(/*userInitiated=*/true);
-    ASSERT_TRUE(prompter.waitFor("shown", shown + 1));
-
+TEST_F(SecretServicePromptTest, AnOpenUnlockPromptDoesNotHoldTheClientsRelease) {
+    auto result = fetchWaitingOnAnOpenPrompt();
     EXPECT_LT(keyring.release(), atOnce) << "while the dialog waits for the user";
     // The call ends at once, without the user; the dialog stays theirs.
     EXPECT_TRUE(keyring.mainQueue->runUntil([&] { return result->has_value(); }, atOnce));
@@ -431,28 +445,15 @@ TEST(SecretServicePromptTest, AnOpenUnlockPromptDoesNotHoldTheClientsRelease) {
 }
 
 // Last of its suite: the keyring goes, then comes back for whatever runs after.
-TEST(SecretServicePromptTest, AKeyringThatDiesUnderAnOpenPromptEndsTheCall) {
-    const Prompter prompter;
-    ASSERT_TRUE(prompter.present()) << "run through tests/integration/with-keyring --prompter";
-    const char* restart = std::getenv("LARCHWELL_RESTART_KEYRING");
-    ASSERT_NE(restart, nullptr);
-    ClientOnTheKeyring keyring;
-    Keychain::savePassword(*keyring.store, "alice", "pw");
-    lockDefaultCollection();
-    const int shown = prompter.count("shown");
-    prompter.hold(true);
-    auto result = keyring.start(/*userInitiated=*/true);
-    ASSERT_TRUE(prompter.waitFor("shown", shown + 1));
-
-    pid_t daemon = 0;
-    std::ifstream(std::filesystem::path(restart).parent_path() / "daemon.pid") >> daemon;
+TEST_F(SecretServicePromptTest, AKeyringThatDiesUnderAnOpenPromptEndsTheCall) {
+    auto result = fetchWaitingOnAnOpenPrompt();
+    const pid_t daemon = keyringDaemon();
     ASSERT_GT(daemon, 0);
     kill(daemon, SIGKILL);
     // Not left waiting for a prompt that no keyring will finish: no keyring, no credentials.
     EXPECT_TRUE(keyring.mainQueue->runUntil([&] { return result->has_value(); }, patience));
     EXPECT_TRUE(failedWith(*result, QuotaError::Kind::notConfigured));
-    prompter.hold(false);
-    EXPECT_EQ(testing::runProgram({restart}).exitCode, 0);
+    EXPECT_EQ(testing::runProgram({std::getenv("LARCHWELL_RESTART_KEYRING")}).exitCode, 0);
 }
 
 TEST(SecretServiceUnavailableTest, EveryCallAnswersNotAvailable) {
