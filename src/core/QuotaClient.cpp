@@ -3,7 +3,6 @@
 #include "HostMatch.h"
 #include "Keychain.h"
 #include "ServiceURL.h"
-#include "UnicodeText.h"
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -42,7 +41,8 @@ std::shared_ptr<QuotaClient> QuotaClient::create(Environment environment) {
 QuotaClient::QuotaClient(Environment environment) : env_(std::move(environment)) {}
 
 // Releasing the client does not invalidate the session: tasks still in flight finish on
-// their own and reach their callers as cancelled, because they hold the client weakly.
+// their own and reach their callers as cancelled, because they hold the client weakly. The
+// keychain queue goes without waiting for a resolution that blocks.
 QuotaClient::~QuotaClient() = default;
 
 void QuotaClient::fetch(bool userInitiated, Completion completion) {
@@ -70,6 +70,7 @@ void QuotaClient::fetch(bool userInitiated, Completion completion) {
     if (userInitiated) {
         rejectedBasic_.reset();
         fileServerDenied_ = false;
+        ownPasswordDenied_ = false;
     }
     const std::int64_t generation = generation_;
     const std::string& url = check.url;
@@ -108,6 +109,9 @@ void QuotaClient::invalidate() {
     invalidated_ = true;
     currentTask_.reset();
     env_.session->invalidateAndCancel();
+    // A resolution waiting for a hung keyring or an unlock prompt ends in the background; its
+    // answer meets the gate as cancelled. Nothing here waits for it.
+    env_.keychain->cancel();
 }
 
 void QuotaClient::supersede() {
@@ -128,6 +132,7 @@ void QuotaClient::clearAuthState() {
     sessionExpiresAt_.reset();
     rejectedBasic_.reset();
     fileServerDenied_ = false;
+    ownPasswordDenied_ = false;
 }
 
 QuotaClient::Fingerprint QuotaClient::fingerprint(const std::string& url, const std::string& user,
@@ -147,20 +152,27 @@ Settings::CredentialLookup QuotaClient::resolveCredentials(SecureItemStore& keyc
                                                            const std::string& username,
                                                            const std::string& shareHost,
                                                            const std::string& serviceHost,
-                                                           bool fileServerDenied) {
+                                                           Refusals refused) {
     using Lookup = Settings::CredentialLookup;
     if (!username.empty()) {
-        if (auto password = Keychain::loadPassword(keychain, username);
-            password && !password->empty())
-            return {Lookup::Kind::found, {username, *password}};
+        // A dismissed unlock prompt is the user's answer: no new prompt until they ask, and
+        // none for the file server's item either, which the same keyring holds.
+        if (refused.ownPassword)
+            return {Lookup::Kind::ownPasswordDenied, {}};
+        const Keychain::PasswordLookup own = Keychain::lookupPassword(keychain, username);
+        if (own.kind == Keychain::PasswordLookup::Kind::denied)
+            return {Lookup::Kind::ownPasswordDenied, {}};
+        if (own.kind == Keychain::PasswordLookup::Kind::found && !own.password.empty())
+            return {Lookup::Kind::found, {username, own.password}};
     }
-    const std::string host = trimmed(shareHost);
+    // GVfs files the item under the server's name in lower case, whatever the user typed.
+    const std::string host = HostMatch::canonical(shareHost);
     if (host.empty())
         return {Lookup::Kind::notConfigured, {}};
     // Before any keychain access: a file server outside the service's domain never prompts.
     if (!HostMatch::sharesParentDomain(serviceHost, host))
         return {Lookup::Kind::fileServerOutOfDomain, {}};
-    if (fileServerDenied)
+    if (refused.fileServer)
         return {Lookup::Kind::fileServerDenied, {}};
     const Keychain::FileServerLookup item = Keychain::fileServerCredential(keychain, host);
     switch (item.kind) {
@@ -179,13 +191,13 @@ void QuotaClient::basicFetch(const std::string& url, const Binding& binding,
                              std::int64_t generation, Completion completion) {
     // Only copies travel to the keychain queue; the client is touched on the main thread only.
     const std::string serviceHost = ServiceURL::host(url);
-    const bool deniedSnapshot = fileServerDenied_;
+    const Refusals refused{ownPasswordDenied_, fileServerDenied_};
     std::weak_ptr<QuotaClient> weak = weak_from_this();
     env_.keychainQueue->async([weak, keychain = env_.keychain, mainQueue = env_.mainQueue, url,
-                               binding, serviceHost, deniedSnapshot, generation,
+                               binding, serviceHost, refused, generation,
                                completion = std::move(completion)]() mutable {
         Settings::CredentialLookup lookup = resolveCredentials(
-            *keychain, binding.username, binding.shareHost, serviceHost, deniedSnapshot);
+            *keychain, binding.username, binding.shareHost, serviceHost, refused);
         mainQueue->async([weak, url = std::move(url), binding = std::move(binding),
                           lookup = std::move(lookup), generation,
                           completion = std::move(completion)]() mutable {
@@ -213,6 +225,10 @@ void QuotaClient::sendBasic(const std::string& url, const Binding& binding,
         return;
     case Lookup::Kind::fileServerOutOfDomain:
         completion(QuotaError::of(QuotaError::Kind::fileServerOutOfDomain));
+        return;
+    case Lookup::Kind::ownPasswordDenied:
+        ownPasswordDenied_ = true;
+        completion(QuotaError::of(QuotaError::Kind::keychainLocked));
         return;
     case Lookup::Kind::found:
         break;

@@ -37,6 +37,8 @@ std::string QuotaError::description() const {
         return L("error.redirect");
     case Kind::emptyResponse:
         return L("error.empty_body");
+    case Kind::keychainLocked:
+        return L("error.keychain_locked");
     case Kind::cancelled:
         break;
     }

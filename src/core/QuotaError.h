@@ -24,6 +24,7 @@ struct QuotaError {
         unauthorized,
         redirect,
         emptyResponse,
+        keychainLocked, // the keyring holding the user's own password stayed locked
         cancelled,
     };
 

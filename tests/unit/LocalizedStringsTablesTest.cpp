@@ -88,6 +88,7 @@ const std::map<std::string, std::string> programKeys = {
     {"notify.credentials", ""},
     {"notify.action.open", ""},
     {"notify.action.preferences", ""},
+    {"error.keychain_locked", ""},
 };
 
 const std::filesystem::path resources = std::filesystem::path(LARCHWELL_SOURCE_DIR) / "resources";

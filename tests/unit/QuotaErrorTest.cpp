@@ -35,6 +35,7 @@ TEST(QuotaErrorDescription, LooksUpTheKeyOfEachCase) {
         {QuotaError::of(Kind::unauthorized), L("error.unauthorized")},
         {QuotaError::of(Kind::redirect), L("error.redirect")},
         {QuotaError::of(Kind::emptyResponse), L("error.empty_body")},
+        {QuotaError::of(Kind::keychainLocked), L("error.keychain_locked")},
         {QuotaError::of(Kind::cancelled), ""},
     };
     for (const auto& row : rows)
