@@ -1,6 +1,7 @@
 // The libcurl session against real servers on loopback.
 
 #include "HttpFixture.h"
+#include "Localization.h"
 
 #include <filesystem>
 #include <fstream>
@@ -218,7 +219,7 @@ TEST_F(CurlHttpSessionTest, RefusesBodiesOverOneMebibyte) {
         if (c.refused) {
             ASSERT_TRUE(answer.error);
             EXPECT_FALSE(answer.error->cancelled);
-            EXPECT_EQ(answer.error->description, "response body exceeds 1 MiB");
+            EXPECT_EQ(answer.error->description, L("error.network.body_too_large"));
         } else {
             EXPECT_FALSE(answer.error);
             EXPECT_EQ(answer.body->size(), mebibyte);
