@@ -9,6 +9,7 @@ larchwell_integration_test(larchwell_hostile_tests
         ${LARCHWELL_HOSTILE_DIR}/HostileServerTest.cpp
         ${LARCHWELL_HOSTILE_DIR}/ClientFaultTest.cpp
         ${LARCHWELL_HOSTILE_DIR}/FileServerPasswordTest.cpp
+        ${LARCHWELL_HOSTILE_DIR}/SessionFaultTest.cpp
     LIBS larchwell_quota_service PkgConfig::HTTPLIB
     LABELS hostile)
 target_include_directories(larchwell_hostile_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/http)
