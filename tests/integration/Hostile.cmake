@@ -20,3 +20,17 @@ larchwell_integration_test(larchwell_client_soak
     SOURCES ${LARCHWELL_HOSTILE_DIR}/ClientSoakTest.cpp
     LABELS soak)
 add_dependencies(larchwell_client_soak larchwell-quota-service)
+
+# Plain HTTP and lookups where the names come from a resolver of the test's own, in private
+# network and mount namespaces.
+larchwell_integration_test(larchwell_hostile_resolver_tests
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/http/HttpFixture.cpp
+        ${LARCHWELL_HOSTILE_DIR}/ClientFixture.cpp
+        ${LARCHWELL_HOSTILE_DIR}/LoopbackServer.cpp
+        ${LARCHWELL_HOSTILE_DIR}/TestResolver.cpp
+        ${LARCHWELL_HOSTILE_DIR}/PrivateResolverTest.cpp
+    LIBS larchwell_quota_service PkgConfig::HTTPLIB
+    WRAPPER ${CMAKE_CURRENT_LIST_DIR}/in-mount-namespace ${CMAKE_CURRENT_LIST_DIR}/in-network-namespace
+    LABELS hostile)
+target_include_directories(larchwell_hostile_resolver_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/http)
