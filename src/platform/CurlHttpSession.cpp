@@ -14,6 +14,7 @@
 #include <curl/curl.h>
 #include <functional>
 #include <limits>
+#include <malloc.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
@@ -147,6 +148,50 @@ bool carriesPassword(const HttpRequest& request) {
     });
 }
 
+// curl's own memory, overwritten before it is released: curl writes the request, Authorization
+// header included, into buffers of its own and frees them as they are.
+void releaseCleansed(void* block) {
+    if (!block)
+        return;
+    OPENSSL_cleanse(block, malloc_usable_size(block));
+    std::free(block);
+}
+
+void* reallocateCleansed(void* block, std::size_t size) {
+    if (!block)
+        return std::malloc(size);
+    if (size == 0) {
+        releaseCleansed(block);
+        return nullptr;
+    }
+    const std::size_t usable = malloc_usable_size(block);
+    if (size <= usable)
+        return block;
+    // A realloc that moves the block would leave the old one as it was.
+    void* moved = std::malloc(size);
+    if (!moved)
+        return nullptr;
+    std::memcpy(moved, block, usable);
+    releaseCleansed(block);
+    return moved;
+}
+
+void* allocate(std::size_t size) {
+    return std::malloc(size);
+}
+
+void* allocateZeroed(std::size_t count, std::size_t size) {
+    return std::calloc(count, size);
+}
+
+char* duplicate(const char* text) {
+    const std::size_t size = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(std::malloc(size));
+    if (copy)
+        std::memcpy(copy, text, size);
+    return copy;
+}
+
 // Whether the bundle that curl trusts when told nothing exists and can be read.
 bool defaultBundleReadable() {
     CURL* easy = curl_easy_init();
@@ -169,7 +214,9 @@ bool isSafeHeaderText(std::string_view text) {
 class CurlHttpSession::Engine {
   public:
     explicit Engine(Options options) : options_(std::move(options)) {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // The memory functions take effect only if no one in the process set curl up before.
+        curl_global_init_mem(CURL_GLOBAL_DEFAULT, &allocate, &releaseCleansed, &reallocateCleansed,
+                             &duplicate, &allocateZeroed);
         multi_ = curl_multi_init();
         // Out of memory already; without a handle the loop below could only spin.
         if (!multi_)
@@ -338,8 +385,12 @@ class CurlHttpSession::Engine {
         // A lookup that never returns is left to end on its own thread: neither a cancel nor
         // the session's end waits for getaddrinfo.
         set(CURLOPT_QUICK_EXIT, 1L);
-        if (carriesPassword(request))
+        if (carriesPassword(request)) {
             set(CURLOPT_FRESH_CONNECT, 1L);
+            // And closed after its answer, so that Basic fetches pile up no connections beside
+            // the one the bearer polls keep using.
+            set(CURLOPT_FORBID_REUSE, 1L);
+        }
         // A loopback service is never reached through a proxy: plain HTTP would hand it the
         // password, and a proxy's loopback is not ours. HTTPS elsewhere goes through one
         // (a CONNECT tunnel) as the environment says.

@@ -495,8 +495,8 @@ TEST_F(HostileServerTest, ALoopbackServiceIsNeverReachedThroughAProxy) {
 }
 
 // curl sends a request once more by itself when a kept-alive connection dies before the answer.
-// A request with a password goes on a fresh connection, so the password travels once; bearer
-// polls keep reusing connections.
+// A request with a password goes on a connection of its own, so the password travels once;
+// bearer polls keep reusing connections.
 TEST_F(HostileServerTest, APasswordIsSentOnceWhenAConnectionDiesAfterReadingIt) {
     auto dying = std::make_shared<std::atomic<bool>>(false);
     front.setBehaviour([dying](LoopbackServer::Peer& peer) {
@@ -524,7 +524,8 @@ TEST_F(HostileServerTest, APasswordIsSentOnceWhenAConnectionDiesAfterReadingIt) 
     }
     EXPECT_EQ(withPassword(), 1);
     EXPECT_EQ(front.requests().size(), 3u);
-    EXPECT_EQ(front.connections(), 1) << "the bearer polls reused the connection";
+    // The password's connection is closed after its answer; the bearer polls share one.
+    EXPECT_EQ(front.connections(), 2) << "the bearer polls reused their connection";
 
     // The kept-alive connection now dies after reading a request, and so does every new one.
     *dying = true;
