@@ -25,6 +25,12 @@ using namespace std::chrono_literals;
 constexpr std::size_t mebibyte = std::size_t{1} << 20;
 // What one answer may grow the process by: the body and header limits, and curl's buffers.
 constexpr long allowedPeakGrowthKiB = 32 * 1024;
+#ifdef __SANITIZE_ADDRESS__
+// ASan's quarantine keeps freed blocks resident, so the peak tells nothing of one answer.
+constexpr bool peakTellsTheAnswersCost = false;
+#else
+constexpr bool peakTellsTheAnswersCost = true;
+#endif
 
 // The most resident memory the process has had (VmHWM).
 long peakMemoryKiB() {
@@ -137,7 +143,9 @@ class HostileServerTest : public ClientTest {
         shown.insert(shown.end(), {error->detail, error->description(), panel.statusDescription,
                                    panel.errorLine.text, panel.hintLine.text});
         EXPECT_LE(session->largestBody(), mebibyte);
-        EXPECT_LE(peakMemoryKiB() - peakBefore, allowedPeakGrowthKiB);
+        if (peakTellsTheAnswersCost) {
+            EXPECT_LE(peakMemoryKiB() - peakBefore, allowedPeakGrowthKiB);
+        }
 
         // (b) what the servers saw: credentials only where the settings point, nowhere else
         EXPECT_EQ(servedInAll() - servedBefore, row.serviceRequests);

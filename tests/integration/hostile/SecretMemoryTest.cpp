@@ -66,6 +66,10 @@ long occurrences(const char* needle) {
 class SecretMemoryTest : public HttpTest {};
 
 TEST_F(SecretMemoryTest, NoCopyOfTheBasicHeaderOutlivesItsRequest) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory is no heap to search, and ASan's quarantine keeps"
+                    " blocks the program released";
+#endif
     write("memscan-users.json",
           std::string(R"({"alice": {"password": ")") + password + R"(", "report": "alice.json"}})");
     ServiceProcess plain(dir() / "memscan-users.json");
