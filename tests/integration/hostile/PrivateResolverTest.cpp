@@ -164,5 +164,24 @@ TEST_F(PrivateResolverTest, ASilentResolverHoldsNoTaskBeyondItsLimits) {
     EXPECT_TRUE(ended.all().front().error && ended.all().front().error->cancelled);
 }
 
+// Quit and unmount as the status controller does them: the client shut down and released
+// during a poll whose lookup never ends.
+TEST_F(PrivateResolverTest, ShuttingTheClientDownDuringALookupReturnsAtOnce) {
+    resolver.silence();
+    connect("https://quota.test");
+    std::optional<FetchResult> result;
+    client->fetch(false, [&](FetchResult r) { result = std::move(r); });
+    ASSERT_TRUE(mainQueue->runUntil([&] { return !resolver.asked().empty(); }, patience));
+
+    const auto start = std::chrono::steady_clock::now();
+    client->invalidate();
+    client.reset();
+    session.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    ASSERT_TRUE(mainQueue->runUntil([&] { return result.has_value(); }, patience));
+    ASSERT_NE(failure(*result), nullptr);
+    EXPECT_EQ(failure(*result)->kind, Kind::cancelled);
+}
+
 } // namespace
 } // namespace larchwell::testing
