@@ -2,6 +2,7 @@
 
 #include "HostMatch.h"
 #include "Keychain.h"
+#include "SecretText.h"
 #include "ServiceURL.h"
 
 #include <openssl/evp.h>
@@ -23,13 +24,21 @@ bool isFailure(const FetchResult& result, QuotaError::Kind kind) {
     return error && error->kind == kind;
 }
 
-std::string base64(const std::string& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                        reinterpret_cast<const unsigned char*>(bytes.data()),
-                                        static_cast<int>(bytes.size()));
-    out.resize(static_cast<size_t>(written));
-    return out;
+// "Basic " and the Base64 form of user:password, built without a temporary copy that would
+// leave the secret behind in freed memory.
+std::string basicAuthorization(const std::string& user, const std::string& password) {
+    std::string pair;
+    pair.reserve(user.size() + 1 + password.size());
+    pair.append(user).append(1, ':').append(password);
+    constexpr std::string_view scheme = "Basic ";
+    std::string value(scheme.size() + 4 * ((pair.size() + 2) / 3), '\0');
+    scheme.copy(value.data(), scheme.size());
+    const int written = EVP_EncodeBlock(
+        reinterpret_cast<unsigned char*>(value.data() + scheme.size()),
+        reinterpret_cast<const unsigned char*>(pair.data()), static_cast<int>(pair.size()));
+    value.resize(scheme.size() + static_cast<std::size_t>(written));
+    cleanse(pair);
+    return value;
 }
 
 } // namespace
@@ -80,7 +89,8 @@ void QuotaClient::fetch(bool userInitiated, Completion completion) {
         return;
     }
     std::weak_ptr<QuotaClient> weak = weak_from_this();
-    performRequest(url, "Bearer " + *sessionToken_, generation,
+    std::string bearer = "Bearer " + *sessionToken_;
+    performRequest(url, bearer, generation,
                    [weak, url, binding, generation, completion](FetchResult result) {
                        auto self = weak.lock();
                        if (!self) {
@@ -96,6 +106,7 @@ void QuotaClient::fetch(bool userInitiated, Completion completion) {
                        }
                        completion(std::move(result));
                    });
+    cleanse(bearer);
 }
 
 void QuotaClient::resetSession() {
@@ -137,14 +148,16 @@ void QuotaClient::clearAuthState() {
 
 QuotaClient::Fingerprint QuotaClient::fingerprint(const std::string& url, const std::string& user,
                                                   const std::string& password) {
-    std::string text = url;
+    std::string text;
+    text.reserve(url.size() + user.size() + password.size() + 2);
+    text += url;
     text += '\0';
     text += user;
     text += '\0';
     text += password;
     Fingerprint digest{};
     SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
-    OPENSSL_cleanse(text.data(), text.size());
+    cleanse(text);
     return digest;
 }
 
@@ -239,9 +252,7 @@ void QuotaClient::sendBasic(const std::string& url, const Binding& binding,
         completion(QuotaError::of(QuotaError::Kind::unauthorized));
         return;
     }
-    std::string pair = credentials.user + ":" + credentials.password;
-    const std::string authorization = "Basic " + base64(pair);
-    OPENSSL_cleanse(pair.data(), pair.size());
+    std::string authorization = basicAuthorization(credentials.user, credentials.password);
 
     std::weak_ptr<QuotaClient> weak = weak_from_this();
     performRequest(url, authorization, generation,
@@ -254,12 +265,17 @@ void QuotaClient::sendBasic(const std::string& url, const Binding& binding,
                        }
                        completion(std::move(result));
                    });
+    cleanse(authorization);
 }
 
 void QuotaClient::performRequest(const std::string& url, const std::string& authorization,
                                  std::int64_t generation, Completion completion) {
-    HttpRequest request{
-        url, {{"Accept", "application/json"}, {"Authorization", authorization}}, requestTimeout};
+    // One copy of the credentials, owned by the request and wiped by the session; a braced
+    // list would leave another one behind.
+    HttpRequest request{url, {}, requestTimeout};
+    request.headers.reserve(2);
+    request.headers.emplace_back("Accept", "application/json");
+    request.headers.emplace_back("Authorization", authorization);
     std::weak_ptr<QuotaClient> weak = weak_from_this();
     auto task = env_.session->dataTask(
         std::move(request), [weak, mainQueue = env_.mainQueue, generation,
