@@ -7,13 +7,19 @@ larchwell_build_packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libsecret-1-dev libglib2.0-dev libcurl4-openssl-dev libssl-dev
     nlohmann-json3-dev liburiparser-dev libicu-dev libgtest-dev libgmock-dev libcpp-httplib-dev
+    libwayland-dev libwayland-bin
 )
 # What the tests and the demo run: a keyring, a bus, a display, a tray, namespaces.
 larchwell_run_packages=(
     clang-format libsecret-tools openssl ca-certificates dbus dbus-x11 gnome-keyring util-linux
     iproute2 xvfb xauth x11-utils xdotool trayer imagemagick fonts-noto-color-emoji
     python3-gi python3-dbus
+    xfce4-panel xfwm4 xfconf lxqt-panel openbox sway waybar grim
 )
+
+# Plasma's desktop for the opt-in tests of label plasma (scripts/test -L plasma): large, and
+# slow to start on two cores.
+larchwell_plasma_packages=(plasma-desktop kded5 openbox)
 
 # What the fuzzers and their symbolised reports need (scripts/fuzz).
 larchwell_fuzz_packages=(clang libclang-rt-14-dev llvm)

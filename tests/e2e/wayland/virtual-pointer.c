@@ -1,7 +1,8 @@
-// Usage: virtual-pointer X Y [left|right]
+// Usage: virtual-pointer X Y [left|right|hover]
 // Moves a virtual pointer of a wlroots compositor to X, Y (pixels of the output layout) and
 // clicks the named button there, as a user's pointer would: the headless backend has no
-// pointer of its own. Needs zwlr_virtual_pointer_manager_v1 (sway).
+// pointer of its own. `hover` rests the pointer there for three seconds, as a user waiting
+// for a tooltip. Needs zwlr_virtual_pointer_manager_v1 (sway).
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 #include <linux/input-event-codes.h>
@@ -81,14 +82,18 @@ static uint32_t now_ms(void) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) {
-        fprintf(stderr, "usage: virtual-pointer X Y [left|right]\n");
+        fprintf(stderr, "usage: virtual-pointer X Y [left|right|hover]\n");
         return 2;
     }
     const int x = atoi(argv[1]);
     const int y = atoi(argv[2]);
+    const char* action = argc == 4 ? argv[3] : "";
+    const int hover = strcmp(action, "hover") == 0;
     uint32_t button = 0;
-    if (argc == 4)
-        button = strcmp(argv[3], "right") == 0 ? BTN_RIGHT : BTN_LEFT;
+    if (strcmp(action, "left") == 0)
+        button = BTN_LEFT;
+    else if (strcmp(action, "right") == 0)
+        button = BTN_RIGHT;
 
     struct wl_display* display = wl_display_connect(NULL);
     if (!display) {
@@ -121,7 +126,14 @@ int main(int argc, char** argv) {
         zwlr_virtual_pointer_v1_frame(pointer);
         wl_display_roundtrip(display);
     }
-    // The pointer stays where it is only while it exists: keep it a moment for the hover.
+    if (hover) {
+        // A hand never rests quite still: a small move after entering starts the tooltip.
+        usleep(100 * 1000);
+        zwlr_virtual_pointer_v1_motion(pointer, now_ms(), wl_fixed_from_int(1), 0);
+        zwlr_virtual_pointer_v1_frame(pointer);
+        wl_display_roundtrip(display);
+        sleep(3);
+    }
     usleep(100 * 1000);
     zwlr_virtual_pointer_v1_destroy(pointer);
     wl_display_roundtrip(display);
