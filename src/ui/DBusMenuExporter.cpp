@@ -1,6 +1,7 @@
 #include "DBusMenuExporter.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusMetaType>
@@ -128,9 +129,7 @@ class DBusMenuAdaptor final : public QDBusAbstractAdaptor {
             items.push_back({id, exporter_->properties(id, propertyNames)});
         return items;
     }
-    QDBusVariant GetProperty(int id, const QString& name) {
-        return QDBusVariant(exporter_->properties(id, {name}).value(name));
-    }
+    QDBusVariant GetProperty(int id, const QString& name) { return exporter_->property(id, name); }
     void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
         exporter_->event(id, eventId);
     }
@@ -147,7 +146,7 @@ class DBusMenuAdaptor final : public QDBusAbstractAdaptor {
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& unknown) {
         QList<int> updates;
         for (const int id : ids) {
-            if (id != 0 && !exporter_->properties(id, {}).size())
+            if (exporter_->properties(id, {}).isEmpty())
                 unknown.push_back(id);
             else if (exporter_->aboutToShow(id))
                 updates.push_back(id);
@@ -202,6 +201,8 @@ DBusMenuExporter::DBusMenuExporter(QMenu* menu, QDBusConnection connection, cons
     qDBusRegisterMetaType<QList<DBusMenuItem>>();
     qDBusRegisterMetaType<DBusMenuEvent>();
     qDBusRegisterMetaType<QList<DBusMenuEvent>>();
+    for (QAction* action : menu_->actions())
+        ids_.insert(action, nextId_++);
     menu_->installEventFilter(this);
     connection_.registerObject(path_, this, QDBusConnection::ExportAdaptors);
 }
@@ -209,14 +210,6 @@ DBusMenuExporter::DBusMenuExporter(QMenu* menu, QDBusConnection connection, cons
 DBusMenuExporter::~DBusMenuExporter() {
     connection_.unregisterObject(path_);
     menu_->removeEventFilter(this);
-}
-
-int DBusMenuExporter::idOf(QAction* action) {
-    const auto found = ids_.constFind(action);
-    if (found != ids_.constEnd())
-        return *found;
-    ids_.insert(action, nextId_);
-    return nextId_++;
 }
 
 QAction* DBusMenuExporter::actionOf(int id) const {
@@ -245,21 +238,22 @@ QVariantMap DBusMenuExporter::properties(int id, const QStringList& names) const
 }
 
 DBusMenuLayout DBusMenuExporter::layout(int id, int depth, const QStringList& names) {
-    // Ids are handed out as the host first sees an action; those of removed actions go.
-    const QList<QAction*> actions = menu_->actions();
-    for (auto it = ids_.begin(); it != ids_.end();) {
-        it = actions.contains(it.key()) ? std::next(it) : ids_.erase(it);
-    }
-    for (QAction* action : actions)
-        idOf(action);
-
     DBusMenuLayout item{id, properties(id, names), {}};
     if (id == 0 && depth != 0) {
-        for (QAction* action : actions)
-            item.children.push_back(
-                {ids_.value(action), properties(ids_.value(action), names), {}});
+        for (QAction* action : menu_->actions()) {
+            const int child = ids_.value(action);
+            item.children.push_back({child, properties(child, names), {}});
+        }
     }
     return item;
+}
+
+QDBusVariant DBusMenuExporter::property(int id, const QString& name) {
+    const QVariant value = properties(id, {name}).value(name);
+    if (value.isValid())
+        return QDBusVariant(value);
+    sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no such item or property"));
+    return {};
 }
 
 bool DBusMenuExporter::aboutToShow(int id) {
@@ -290,11 +284,26 @@ bool DBusMenuExporter::event(int id, const QString& eventId) {
 }
 
 bool DBusMenuExporter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == menu_ &&
-        (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionChanged ||
-         event->type() == QEvent::ActionRemoved))
+    if (watched != menu_)
+        return false;
+    // An id is never used again: a host still showing a removed item cannot trigger the one
+    // that came after it.
+    switch (event->type()) {
+    case QEvent::ActionAdded:
+        ids_.insert(static_cast<QActionEvent*>(event)->action(), nextId_++);
         layoutChanged();
-    return QObject::eventFilter(watched, event);
+        break;
+    case QEvent::ActionRemoved:
+        ids_.remove(static_cast<QActionEvent*>(event)->action());
+        layoutChanged();
+        break;
+    case QEvent::ActionChanged:
+        layoutChanged();
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 void DBusMenuExporter::layoutChanged() {

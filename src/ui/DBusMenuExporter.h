@@ -4,11 +4,13 @@
 // triggers the action.
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QHash>
 #include <QObject>
 #include <QString>
 
 class QAction;
+class QDBusVariant;
 class QMenu;
 
 namespace larchwell {
@@ -16,7 +18,8 @@ namespace larchwell {
 class DBusMenuAdaptor;
 struct DBusMenuLayout;
 
-class DBusMenuExporter final : public QObject {
+// QDBusContext: Qt gives an adaptor's calls the context of the object the adaptor belongs to.
+class DBusMenuExporter final : public QObject, protected QDBusContext {
     Q_OBJECT
 
   public:
@@ -30,6 +33,9 @@ class DBusMenuExporter final : public QObject {
     // The properties `names` of the item `id` (all of them for an empty list); for an unknown
     // item an empty map.
     QVariantMap properties(int id, const QStringList& names) const;
+    // One property of one item, for a host that asks while debugging; an error reply for an
+    // unknown one.
+    QDBusVariant property(int id, const QString& name);
     // The host is about to show the menu: the menu's own preparation runs (what is enabled);
     // whether the host should ask for the layout again.
     bool aboutToShow(int id);
@@ -40,7 +46,6 @@ class DBusMenuExporter final : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    int idOf(QAction* action);
     QAction* actionOf(int id) const;
     // Sends LayoutUpdated once for changes made in one pass of the event loop.
     void layoutChanged();

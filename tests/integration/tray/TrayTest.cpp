@@ -15,6 +15,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
@@ -274,6 +275,15 @@ TEST(StatusNotifierTray, TooltipClickMenuAndIconReachTheHost) {
     EXPECT_EQ(found.captured(2), "true");
     clickRefresh(found);
     EXPECT_EQ(refreshes, 1);
+
+    // An item the menu does not have is an error, not a value.
+    QDBusMessage property =
+        QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "GetProperty");
+    property << 99 << QStringLiteral("label");
+    QDBusPendingCall unknown = QDBusConnection::sessionBus().asyncCall(property);
+    ASSERT_TRUE(waitUntil([&] { return unknown.isFinished(); }));
+    EXPECT_EQ(unknown.error().type(), QDBusError::InvalidArgs)
+        << unknown.error().message().toStdString();
 }
 
 // The program's own wiring: a controller from the factory puts its item in the tray, shows a
