@@ -129,15 +129,17 @@ class DBusMenuAdaptor final : public QDBusAbstractAdaptor {
             items.push_back({id, exporter_->properties(id, propertyNames)});
         return items;
     }
-    QDBusVariant GetProperty(int id, const QString& name) { return exporter_->property(id, name); }
+    QDBusVariant GetProperty(int id, const QString& name) {
+        return exporter_->propertyValue(id, name);
+    }
     void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
-        exporter_->event(id, eventId);
+        exporter_->menuEvent(id, eventId);
     }
     // The ids it does not know.
     QList<int> EventGroup(const QList<larchwell::DBusMenuEvent>& events) {
         QList<int> unknown;
         for (const DBusMenuEvent& event : events) {
-            if (!exporter_->event(event.id, event.eventId))
+            if (!exporter_->menuEvent(event.id, event.eventId))
                 unknown.push_back(event.id);
         }
         return unknown;
@@ -248,7 +250,7 @@ DBusMenuLayout DBusMenuExporter::layout(int id, int depth, const QStringList& na
     return item;
 }
 
-QDBusVariant DBusMenuExporter::property(int id, const QString& name) {
+QDBusVariant DBusMenuExporter::propertyValue(int id, const QString& name) {
     const QVariant value = properties(id, {name}).value(name);
     if (value.isValid())
         return QDBusVariant(value);
@@ -269,7 +271,7 @@ bool DBusMenuExporter::aboutToShow(int id) {
     return true;
 }
 
-bool DBusMenuExporter::event(int id, const QString& eventId) {
+bool DBusMenuExporter::menuEvent(int id, const QString& eventId) {
     QAction* action = actionOf(id);
     if (!action)
         return id == 0;

@@ -27,6 +27,12 @@ class DBusMenuExporter final : public QObject, protected QDBusContext {
     DBusMenuExporter(QMenu* menu, QDBusConnection connection, const QString& path);
     ~DBusMenuExporter() override;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    friend class DBusMenuAdaptor;
+
     uint revision() const { return revision_; }
     // The item `id` (0: the menu itself) and its children to `depth` levels (-1: all).
     DBusMenuLayout layout(int id, int depth, const QStringList& names);
@@ -35,17 +41,13 @@ class DBusMenuExporter final : public QObject, protected QDBusContext {
     QVariantMap properties(int id, const QStringList& names) const;
     // One property of one item, for a host that asks while debugging; an error reply for an
     // unknown one.
-    QDBusVariant property(int id, const QString& name);
+    QDBusVariant propertyValue(int id, const QString& name);
     // The host is about to show the menu: the menu's own preparation runs (what is enabled);
     // whether the host should ask for the layout again.
     bool aboutToShow(int id);
     // Whether `id` names an item; a click on an enabled one triggers its action.
-    bool event(int id, const QString& eventId);
+    bool menuEvent(int id, const QString& eventId);
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
     QAction* actionOf(int id) const;
     // Sends LayoutUpdated once for changes made in one pass of the event loop.
     void layoutChanged();

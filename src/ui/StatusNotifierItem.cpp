@@ -132,10 +132,12 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     QDBusObjectPath menu() const { return QDBusObjectPath(menuPath); }
 
   public slots:
-    void Activate(int x, int y) { run(item_->actions().activate, x, y); }
+    // The popover goes to the pointer, where the click was; the host's coordinates are not
+    // the screen's everywhere (on Wayland, its own surface's).
+    void Activate(int, int) { run(item_->actions().activate); }
     // A middle click: as a left one.
-    void SecondaryActivate(int x, int y) { run(item_->actions().activate, x, y); }
-    void ContextMenu(int x, int y) { run(item_->actions().contextMenu, x, y); }
+    void SecondaryActivate(int, int) { run(item_->actions().activate); }
+    void ContextMenu(int, int) { run(item_->actions().contextMenu); }
     void Scroll(int, const QString&) {}
 
   signals:
@@ -146,9 +148,9 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
 
   private:
     // After the reply: what a click does may take its time.
-    void run(const std::function<void(QPoint)>& action, int x, int y) {
+    void run(const std::function<void()>& action) {
         if (action)
-            QTimer::singleShot(0, item_, [action, at = QPoint(x, y)] { action(at); });
+            QTimer::singleShot(0, item_, action);
     }
 
     StatusNotifierItem* item_;
@@ -193,10 +195,6 @@ StatusNotifierItem::~StatusNotifierItem() {
         connection_->unregisterObject(itemPath);
     connection_.reset();
     QDBusConnection::disconnectFromBus(connectionName_);
-}
-
-bool StatusNotifierItem::connected() const {
-    return connection_->isConnected();
 }
 
 bool StatusNotifierItem::watcherPresent() const {

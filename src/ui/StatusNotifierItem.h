@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
-#include <QPoint>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -26,29 +25,23 @@ class StatusNotifierItem final : public QObject {
     Q_OBJECT
 
   public:
-    // What a host's clicks ask for; `at` is where the host says the click was, if it says.
+    // What a host's clicks ask for: a left (or middle) click, and the menu where a host shows
+    // none of its own.
     struct Actions {
-        std::function<void(QPoint at)> activate;
-        std::function<void(QPoint at)> contextMenu;
+        std::function<void()> activate;
+        std::function<void()> contextMenu;
     };
 
-    // Exports the item with `menu` (which must outlive it). Without a session bus nothing is
-    // exported and `connected` is false.
+    // Exports the item with `menu` (which must outlive it); without a session bus, nothing.
     StatusNotifierItem(QMenu* menu, Actions actions);
     ~StatusNotifierItem() override;
 
-    bool connected() const;
     // Whether a watcher owns its name on the bus now.
     bool watcherPresent() const;
 
     // The icon at each of its sizes; ARGB32 premultiplied or not, any depth.
     void setIcon(const QList<QImage>& images);
     void setToolTip(const QString& text);
-
-    // What the adaptor reads and calls.
-    const QList<QImage>& icon() const { return icon_; }
-    const QString& toolTip() const { return toolTip_; }
-    const Actions& actions() const { return actions_; }
 
   signals:
     // A watcher took its name (again).
@@ -58,6 +51,11 @@ class StatusNotifierItem final : public QObject {
     void hostRegistered();
 
   private:
+    friend class StatusNotifierItemAdaptor;
+
+    const QList<QImage>& icon() const { return icon_; }
+    const QString& toolTip() const { return toolTip_; }
+    const Actions& actions() const { return actions_; }
     void registerWithWatcher(int attempt = 0);
 
     QString connectionName_;

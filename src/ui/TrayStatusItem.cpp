@@ -18,8 +18,8 @@ bool TrayStatusItem::xembedPossible() {
 TrayStatusItem::TrayStatusItem(bool xembed)
     : icon_(trayIcon(picture_, qGuiApp->devicePixelRatio())), menu_(std::make_unique<QMenu>()) {
     StatusNotifierItem::Actions actions;
-    actions.activate = [this](QPoint) { click(); };
-    actions.contextMenu = [this](QPoint) { menu_->popup(QCursor::pos()); };
+    actions.activate = [this] { click(); };
+    actions.contextMenu = [this] { menu_->popup(QCursor::pos()); };
     item_ = std::make_unique<StatusNotifierItem>(menu_.get(), std::move(actions));
     item_->setIcon(iconImages());
     // A watcher that comes later takes the item from the XEmbed tray.
