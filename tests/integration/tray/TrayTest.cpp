@@ -2,6 +2,7 @@
 // XEmbed tray (see with-display). Each host needs a process of its own: Qt chooses between
 // them once per process, so each suite runs only under the host it names.
 
+#include "DBusMenuExporter.h"
 #include "FakeUserDefaults.h"
 #include "Localization.h"
 #include "PopoverWindow.h"
@@ -284,6 +285,19 @@ TEST(StatusNotifierTray, TooltipClickMenuAndIconReachTheHost) {
     ASSERT_TRUE(waitUntil([&] { return unknown.isFinished(); }));
     EXPECT_EQ(unknown.error().type(), QDBusError::InvalidArgs)
         << unknown.error().message().toStdString();
+}
+
+// Hosts read '_' as the access-key mark and show "__" as one underscore; Qt marks the key
+// with '&'. A label reaches the host as Qt shows it.
+TEST(StatusNotifierTray, MenuLabelsKeepUnderscoresAndAccessKeys) {
+    if (!hostIs("sni"))
+        GTEST_SKIP() << "needs a session bus (with-display --watcher)";
+    QMenu menu;
+    menu.addAction(QStringLiteral("my_share && &more"));
+    const QString path = QStringLiteral("/LabelTest");
+    DBusMenuExporter exporter(&menu, QDBusConnection::sessionBus(), path);
+    const QString layout = menuLayout(QDBusConnection::sessionBus().baseService(), path);
+    EXPECT_TRUE(layout.contains("'label': <'my__share & _more'>")) << layout.toStdString();
 }
 
 // The program's own wiring: a controller from the factory puts its item in the tray, shows a
