@@ -12,6 +12,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QTimer>
+#include <QUuid>
 #include <QtEndian>
 
 namespace larchwell {
@@ -157,7 +158,10 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
 };
 
 StatusNotifierItem::StatusNotifierItem(QMenu* menu, Actions actions)
-    : connectionName_(QStringLiteral("larchwell-item-%1").arg(quintptr(this), 0, 16)),
+    // Never the name of an earlier item's connection, which Qt may still be closing: an item
+    // made at a freed item's address would get that dying connection and never register.
+    : connectionName_(QStringLiteral("larchwell-item-") +
+                      QUuid::createUuid().toString(QUuid::Id128)),
       actions_(std::move(actions)) {
     qDBusRegisterMetaType<SniImage>();
     qDBusRegisterMetaType<SniImages>();
