@@ -181,13 +181,13 @@ void PreferencesWindowController::save() {
     const PreferencesSaveOutcome outcome = savePreferences(typed, *store_);
     switch (outcome.kind) {
     case PreferencesSaveOutcome::Kind::saved:
-        // The settings are stored; the window stays open to say that this part was not.
+        // The settings are stored and take effect either way; the window stays open only to
+        // say that the start at login was not changed.
         if (autostartBox_->isChecked() != autostart_.enabled() &&
-            !autostart_.setEnabled(autostartBox_->isChecked())) {
+            !autostart_.setEnabled(autostartBox_->isChecked()))
             showAlert(text("prefs.autostart_error"));
-            return;
-        }
-        window_->close();
+        else
+            window_->close();
         if (onSaved_)
             onSaved_();
         return;

@@ -187,5 +187,19 @@ TEST(LocalizedStringsTables, TooltipTakesItsFourArgumentsInOrder) {
               "ann\u00A0: espace 42 %, fichiers 7 % – OK");
 }
 
+// French sets a no-break space before a colon or semicolon, so neither starts a line.
+TEST(LocalizedStringsTables, FrenchPutsANoBreakSpaceBeforeColonsAndSemicolons) {
+    std::ifstream file(resources / "fr.lproj" / "Localizable.strings", std::ios::binary);
+    ASSERT_TRUE(file);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    const auto table = parseStringsTable(bytes.str());
+    ASSERT_FALSE(table.error);
+    for (const auto& [key, text] : table.entries) {
+        EXPECT_EQ(text.find(" :"), std::string::npos) << key << ": " << text;
+        EXPECT_EQ(text.find(" ;"), std::string::npos) << key << ": " << text;
+    }
+}
+
 } // namespace
 } // namespace larchwell
