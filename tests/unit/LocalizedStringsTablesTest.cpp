@@ -91,6 +91,12 @@ const std::map<std::string, std::string> programKeys = {
     {"notify.action.open", ""},
     {"notify.action.preferences", ""},
     {"error.keychain_locked", ""},
+    {"app.unknown_option", "@"},
+    {"app.unexpected_value", "@"},
+    {"app.bus_name_refused", "@@"},
+    {"app.forward_failed", "@"},
+    {"app.display_unreachable", "@"},
+    {"app.notifications_unavailable", "@@"},
 };
 
 const std::filesystem::path resources = std::filesystem::path(LARCHWELL_SOURCE_DIR) / "resources";
