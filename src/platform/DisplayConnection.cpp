@@ -15,9 +15,9 @@ std::string environment(const char* name) {
 }
 
 std::vector<std::string> platformsTried(std::string names) {
-    // Unset, Qt starts on Wayland in a Wayland session and on X11 otherwise, falling back to X11.
+    // Unset, Qt tries Wayland, then X11; only X11 in an X11 session.
     if (names.empty())
-        names = environment("XDG_SESSION_TYPE") == "wayland" ? "wayland;xcb" : "xcb";
+        names = environment("XDG_SESSION_TYPE") == "x11" ? "xcb" : "wayland;xcb";
     std::vector<std::string> platforms;
     std::string_view rest = names;
     while (!rest.empty()) {
