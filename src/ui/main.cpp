@@ -27,7 +27,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -149,11 +148,45 @@ std::optional<int> endHere(const ApplicationService& service, const CommandLine&
     return std::nullopt;
 }
 
-// Runs the instance: the delegate with the mount table, the status controllers it makes and
-// the requests from the bus, until it is asked to quit.
-int runInstance(std::vector<ApplicationRequest>& waiting, std::shared_ptr<AppDelegate>& delegate,
-                const CommandLine& commandLine,
-                const std::function<void(ApplicationRequest)>& perform) {
+// The requests of this start and of the bus; those that come in before launch has finished
+// wait for it.
+class Requests {
+  public:
+    void perform(ApplicationRequest request) {
+        if (!delegate_) {
+            waiting_.push_back(request);
+            return;
+        }
+        switch (request) {
+        case ApplicationRequest::activate:
+        case ApplicationRequest::preferences:
+            delegate_->openPreferences();
+            break;
+        case ApplicationRequest::refresh:
+            delegate_->refresh();
+            break;
+        case ApplicationRequest::quit:
+            QCoreApplication::quit();
+            break;
+        }
+    }
+    // This start's own request first, then those that came over the bus meanwhile.
+    void launched(std::shared_ptr<AppDelegate> delegate, std::optional<ApplicationRequest> own) {
+        delegate_ = std::move(delegate);
+        if (own)
+            perform(*own);
+        for (const ApplicationRequest request : std::exchange(waiting_, {}))
+            perform(request);
+    }
+
+  private:
+    std::shared_ptr<AppDelegate> delegate_;
+    std::vector<ApplicationRequest> waiting_;
+};
+
+// Runs the instance: the delegate with the mount table and the status controllers it makes,
+// until it is asked to quit.
+int runInstance(Requests& requests, std::optional<ApplicationRequest> own) {
     const auto stopSignals = quitOnStopSignals();
     Settings::useStore(std::make_shared<QtUserDefaults>());
     SystemMounts mounts = makeSystemMounts(std::make_shared<QtMainQueue>());
@@ -176,15 +209,10 @@ int runInstance(std::vector<ApplicationRequest>& waiting, std::shared_ptr<AppDel
 
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      [&launching] { launching->applicationWillTerminate(); });
-    // Launch has finished once the event loop runs; then this start's own request, then those
-    // that came over the bus meanwhile.
+    // Launch has finished once the event loop runs.
     QTimer::singleShot(0, QCoreApplication::instance(), [&] {
         launching->applicationDidFinishLaunching();
-        delegate = launching;
-        if (commandLine.request)
-            perform(*commandLine.request);
-        for (const ApplicationRequest request : std::exchange(waiting, {}))
-            perform(request);
+        requests.launched(launching, own);
     });
     return QCoreApplication::exec();
 }
@@ -207,29 +235,11 @@ int main(int argc, char** argv) {
         checkDisplay(commandLine.platform.toStdString(), commandLine.display.toStdString());
     const auto application = makeApplication(argc, argv, display.reachable);
 
-    // Requests that come in before launch has finished wait for it.
-    std::shared_ptr<AppDelegate> delegate;
-    std::vector<ApplicationRequest> waiting;
-    const auto perform = [&delegate, &waiting](ApplicationRequest request) {
-        if (!delegate) {
-            waiting.push_back(request);
-            return;
-        }
-        switch (request) {
-        case ApplicationRequest::activate:
-        case ApplicationRequest::preferences:
-            delegate->openPreferences();
-            break;
-        case ApplicationRequest::refresh:
-            delegate->refresh();
-            break;
-        case ApplicationRequest::quit:
-            QCoreApplication::quit();
-            break;
-        }
-    };
-    const ApplicationService service(QString::fromUtf8(applicationIdentifier()), perform);
+    Requests requests;
+    const ApplicationService service(
+        QString::fromUtf8(applicationIdentifier()),
+        [&requests](ApplicationRequest request) { requests.perform(request); });
     if (const auto status = endHere(service, commandLine, display))
         return *status;
-    return runInstance(waiting, delegate, commandLine, perform);
+    return runInstance(requests, commandLine.request);
 }
