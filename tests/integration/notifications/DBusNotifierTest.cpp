@@ -71,7 +71,8 @@ bool shownAndKnown(int count) {
 }
 
 // Returns once every signal `sender` sent before has been handed to this process's receivers:
-// a signal of the test's own, sent after them, has arrived.
+// a signal of the test's own, sent after them, has arrived. Sent again until it does, as the
+// bus may take the match rule after the first.
 bool signalsHandled(QDBusConnection& sender) {
     QTimer arrived;
     const QString path = QStringLiteral("/org/larchwell/Test");
@@ -79,8 +80,10 @@ bool signalsHandled(QDBusConnection& sender) {
     if (!QDBusConnection::sessionBus().connect(QString(), path, interface, QStringLiteral("Sync"),
                                                &arrived, SLOT(start())))
         return false;
-    sender.send(QDBusMessage::createSignal(path, interface, QStringLiteral("Sync")));
-    const bool handled = waitUntil([&arrived] { return arrived.isActive(); });
+    const bool handled = waitUntil([&] {
+        sender.send(QDBusMessage::createSignal(path, interface, QStringLiteral("Sync")));
+        return arrived.isActive();
+    });
     QDBusConnection::sessionBus().disconnect(QString(), path, interface, QStringLiteral("Sync"),
                                              &arrived, SLOT(start()));
     return handled;
