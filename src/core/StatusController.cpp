@@ -164,14 +164,17 @@ void StatusController::openPreferences() {
     if (!prefs_) {
         std::weak_ptr<StatusController> weak = weak_from_this();
         prefs_ = env_.makePreferences([weak] {
-            if (auto self = weak.lock()) {
-                self->env_.client->resetSession();
-                self->poll(true);
-            }
+            if (auto self = weak.lock())
+                self->preferencesSaved();
         });
     }
     prefs_->showWindow();
     env_.application->activate();
+}
+
+void StatusController::preferencesSaved() {
+    env_.client->resetSession();
+    poll(true);
 }
 
 void StatusController::reveal() {

@@ -8,7 +8,6 @@
 #include "PreferencesWindowController.h"
 #include "QtMainQueue.h"
 #include "QtTimerScheduler.h"
-#include "QuotaNotifications.h"
 #include "SecretServiceStore.h"
 #include "SerialQueue.h"
 #include "TrayStatusItem.h"
@@ -34,6 +33,7 @@ class DesktopPreferencesWindow final : public PreferencesWindow {
     }
     void showWindow() override { controller_.showWindow(); }
     void close() override { controller_.close(); }
+    bool isShown() const override { return controller_.window()->isVisible(); }
 
   private:
     PreferencesWindowController controller_;
@@ -62,7 +62,8 @@ class DesktopApplication final : public Application {
 
 } // namespace
 
-std::shared_ptr<StatusController> makeStatusController(std::shared_ptr<Notifier> notifier) {
+std::shared_ptr<StatusController>
+makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
     const std::string identifier(applicationIdentifier());
     auto mainQueue = std::make_shared<QtMainQueue>();
     auto keychain = std::make_shared<SecretServiceStore>();
@@ -78,7 +79,6 @@ std::shared_ptr<StatusController> makeStatusController(std::shared_ptr<Notifier>
     TrayStatusItem* tray = statusItem.get();
     auto popover = std::make_unique<PopoverWindow>([tray] { return tray->geometry(); });
     auto preferences = std::make_shared<QPointer<QWidget>>();
-    auto notifications = std::make_shared<QuotaNotifications>(notifier);
 
     auto controller = StatusController::create({
         mainQueue,
@@ -110,19 +110,6 @@ std::shared_ptr<StatusController> makeStatusController(std::shared_ptr<Notifier>
         if (auto self = weak.lock())
             self->quitApp();
     };
-    notifier->setActionHandler([weak](NotificationAction action) {
-        const auto self = weak.lock();
-        if (!self)
-            return;
-        switch (action) {
-        case NotificationAction::openPanel:
-            self->reveal();
-            return;
-        case NotificationAction::openPreferences:
-            self->openPreferences();
-            return;
-        }
-    });
     tray->setMenuActions(std::move(menu), [weak] {
         const auto self = weak.lock();
         return self && !self->isPolling();

@@ -312,7 +312,8 @@ TEST(StatusNotifierTray, FactoryControllerShowsAFailureAndLeavesWhenStopped) {
     Settings::useStore(defaults);
     const qsizetype before = registeredItems().size();
 
-    auto controller = makeStatusController(std::make_shared<testing::RecordingNotifier>());
+    auto controller = makeStatusController(
+        std::make_shared<QuotaNotifications>(std::make_shared<testing::RecordingNotifier>()));
     controller->start();
     ASSERT_TRUE(waitUntil([&] { return registeredItems().size() > before; }));
     const QString service = registeredItems().constLast();
