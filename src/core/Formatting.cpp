@@ -1,5 +1,7 @@
 #include "Formatting.h"
 
+#include "PreferredLanguages.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -43,11 +45,6 @@ std::string fixedFormat(const char* format, int decimals, double value) {
     return std::string(buffer.data(), std::min<std::size_t>(length, buffer.size() - 1));
 }
 
-// The locale name without codeset or modifier ("de_DE.UTF-8@euro" -> "de_DE").
-std::string withoutCodeset(std::string_view name) {
-    return std::string(name.substr(0, name.find_first_of(".@")));
-}
-
 } // namespace
 
 Locale currentLocale() {
@@ -55,9 +52,9 @@ Locale currentLocale() {
         const char* value = std::getenv(variable);
         if (value == nullptr || *value == '\0')
             continue;
-        const std::string name = withoutCodeset(value);
+        const std::string name(localeWithoutEncoding(value));
         // The C locale has a plain point and no grouping; ICU's POSIX locale formats the same.
-        if (name.empty() || name == "C" || name == "POSIX")
+        if (name.empty() || isCLocale(name))
             break;
         return {name};
     }
