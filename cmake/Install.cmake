@@ -1,9 +1,13 @@
-# Installation and the Debian package.
+# Installation.
 #
 # Two components: Runtime (bin/larchwell and its resource bundle, all a relocatable copy needs;
-# scripts/build-app installs only this one) and Desktop (menu entry, autostart entry, icon).
-# `cmake --install <build>` installs both; `cpack` in the build directory makes the .deb.
+# scripts/build-app installs only this one) and Desktop (menu entry, autostart entry, icon, the
+# D-Bus service through which launchers start or activate the one instance, AppStream metadata,
+# manual page). `cmake --install <build>` installs both; the packages add files of their own
+# (cmake/Package.cmake).
 include(GNUInstallDirs)
+set(LARCHWELL_HOMEPAGE_URL "https://larchwell.example.org" CACHE STRING
+    "Project home page; the software centre's screenshots are read from its screenshots/ folder")
 
 # The bundle sits where the program looks for it first: <exe dir>/../share/larchwell.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/
@@ -18,12 +22,23 @@ configure_file(${LARCHWELL_DATA_DIR}/autostart.desktop.in
     ${CMAKE_BINARY_DIR}/data/autostart/${LARCHWELL_APP_ID}.desktop @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/data/applications/${LARCHWELL_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT Desktop)
+# The menu entry is DBusActivatable: the bus starts the program by this file's absolute Exec, so
+# it is written when installing, for the prefix installed to (`--prefix`, cpack's /usr).
+install(CODE "
+    set(LARCHWELL_BIN \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    set(LARCHWELL_APP_ID ${LARCHWELL_APP_ID})
+    configure_file(${LARCHWELL_DATA_DIR}/dbus-service.in
+        ${CMAKE_BINARY_DIR}/data/dbus-1/services/${LARCHWELL_APP_ID}.service @ONLY)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/dbus-1/services\"
+        TYPE FILE FILES ${CMAKE_BINARY_DIR}/data/dbus-1/services/${LARCHWELL_APP_ID}.service)
+" COMPONENT Desktop)
 install(FILES ${LARCHWELL_DATA_DIR}/icon.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
     RENAME ${LARCHWELL_APP_ID}.svg COMPONENT Desktop)
 # Sessions read autostart entries from $XDG_CONFIG_DIRS, /etc/xdg unless the administrator says
 # otherwise. The prefix /usr (the package's) puts it there; any other prefix keeps it under
-# <prefix>/etc, so that `cmake --install --prefix` writes nothing outside the prefix.
+# <prefix>/etc, so that `cmake --install --prefix` writes nothing outside the prefix (the README
+# gives the one step that makes a /usr/local install start at login).
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
     set(LARCHWELL_AUTOSTART_DIR /etc/xdg/autostart)
 else()
@@ -32,33 +47,24 @@ endif()
 install(FILES ${CMAKE_BINARY_DIR}/data/autostart/${LARCHWELL_APP_ID}.desktop
     DESTINATION ${LARCHWELL_AUTOSTART_DIR} COMPONENT Desktop)
 
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME larchwell)
-set(CPACK_PACKAGE_VENDOR "Larchwell")
-set(CPACK_PACKAGE_CONTACT "Larchwell maintainers <larchwell@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tray indicator of the home-directory quota on a file server")
-set(CPACK_PACKAGE_DESCRIPTION [[
-While a share of the organisation's file server is mounted, Larchwell shows
-in the system tray how much of the user's home-directory quota is in use
-(disk space and number of files), as reported by the organisation's quota
-service over HTTPS. The password is kept in the desktop keyring (Secret
-Service).]])
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# The autostart path above was fixed when the tree was configured: cpack refuses a tree that was
-# not configured for /usr, whose package would start nothing at login.
-set(CPACK_LARCHWELL_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackProjectConfig.cmake)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What lies in /etc is the administrator's to edit (to turn the autostart off, say): a conffile,
-# kept until the package is purged. Its TryExec makes a kept entry inert once the program is gone.
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/data/debian/conffiles
-    CONTENT "${LARCHWELL_AUTOSTART_DIR}/${LARCHWELL_APP_ID}.desktop\n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/data/debian/conffiles)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Without a Secret Service the password cannot be kept; GNOME needs an extension for tray items.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | keepassxc | kwalletmanager")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-shell-extension-appindicator")
-include(CPack)
+
+# Software centres find the program by this file; its id and launchable follow the desktop entry.
+configure_file(${LARCHWELL_DATA_DIR}/metainfo.xml.in
+    ${CMAKE_BINARY_DIR}/data/metainfo/${LARCHWELL_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/data/metainfo/${LARCHWELL_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT Desktop)
+
+# The manual page, written in scdoc and compressed as man-db and lintian expect.
+find_program(LARCHWELL_SCDOC scdoc REQUIRED)
+configure_file(${CMAKE_SOURCE_DIR}/docs/man/larchwell.1.scd.in
+    ${CMAKE_BINARY_DIR}/data/man/larchwell.1.scd @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/data/man/larchwell.1.gz
+    COMMAND sh -c "\"$0\" <\"$1\" | gzip -9n >\"$2\"" ${LARCHWELL_SCDOC}
+        ${CMAKE_BINARY_DIR}/data/man/larchwell.1.scd ${CMAKE_BINARY_DIR}/data/man/larchwell.1.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/data/man/larchwell.1.scd
+    COMMENT "Writing the manual page larchwell(1)" VERBATIM)
+add_custom_target(larchwell_manual ALL DEPENDS ${CMAKE_BINARY_DIR}/data/man/larchwell.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/data/man/larchwell.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Desktop)
+
+include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

@@ -1,11 +1,14 @@
-// The report decoder on arbitrary response bodies: it must never throw, crash or hang, and a
-// decoded report must survive everything the panel computes from it.
+// The report decoder on arbitrary response bodies: it must never throw, crash or hang, a decoded
+// report must survive everything the panel computes from it, a token it keeps must fit in a
+// request header, and the user name must reach the panel as one line.
 
 #include "FuzzCheck.h"
 #include "Models.h"
+#include "UnicodeText.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -33,5 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& quota = std::get<larchwell::Quota>(decoded);
     usePanelRules(quota.space);
     usePanelRules(quota.objects);
+    if (quota.session) {
+        for (const char c : quota.session->token)
+            larchwell::fuzzCheck(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F,
+                                 "a kept token holds no control character");
+    }
+    if (quota.user) {
+        const std::string shown = larchwell::insertedText(*quota.user, 40);
+        for (const std::string_view breaking : {"\r", "\n", "\u2028", "\u2029", "\u202E"})
+            larchwell::fuzzCheck(shown.find(breaking) == std::string::npos,
+                                 "the user name is shown as one line in its own direction");
+    }
     return 0;
 }

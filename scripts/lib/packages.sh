@@ -5,14 +5,22 @@
 # What configuring and building need (the tests and tools are built by default).
 larchwell_build_packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libsecret-1-dev libglib2.0-dev libcurl4-openssl-dev libssl-dev
-    nlohmann-json3-dev liburiparser-dev libicu-dev libgtest-dev libgmock-dev libcpp-httplib-dev
+    qt6-base-dev qt6-svg-dev libsecret-1-dev libglib2.0-dev libcurl4-openssl-dev libssl-dev
+    nlohmann-json3-dev liburiparser-dev libicu-dev libpsl-dev libgtest-dev libgmock-dev
+    libcpp-httplib-dev scdoc
 )
 # What the tests and the demo run: a keyring, a bus, a display, a tray, namespaces.
 larchwell_run_packages=(
     clang-format libsecret-tools openssl ca-certificates dbus dbus-x11 gnome-keyring util-linux
     iproute2 xvfb xauth x11-utils xdotool trayer imagemagick fonts-noto-color-emoji
-    python3-gi python3-dbus
+    python3 python3-gi python3-dbus publicsuffix libglib2.0-bin desktop-file-utils dunst
+    at-spi2-core python3-pyatspi qt6-gtk-platformtheme qt6-wayland sway
+)
+
+# What making, checking and trying out the packages needs (scripts/package, the install test).
+larchwell_package_packages=(
+    dpkg-dev lintian rpm rpmlint cpio appstream desktop-file-utils mmdebstrap
+    debian-archive-keyring
 )
 
 # What the fuzzers and their symbolised reports need (scripts/fuzz).

@@ -1,8 +1,10 @@
 #pragma once
 // The application's delegate: owns the share watcher for the life of the process and, exactly
-// while a share of the configured file server is mounted, one started status controller.
+// while a share of the configured file server is mounted, one started status controller; and the
+// requests that reach the program from outside (the menu entry, a second start, the bus).
 
 #include "ShareWatcher.h"
+#include "StatusPorts.h"
 
 #include <functional>
 #include <memory>
@@ -18,14 +20,21 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
         virtual ~Controller() = default;
         virtual void start() = 0;
         virtual void stop() = 0;
+        // Its own preferences window, and a user-initiated poll.
+        virtual void openPreferences() = 0;
+        virtual void refresh() = 0;
     };
     // Makes a fresh, not yet started controller.
     using ControllerFactory = std::function<std::unique_ptr<Controller>()>;
+    // Makes the preferences window used while no controller exists.
+    using PreferencesFactory =
+        std::function<std::unique_ptr<PreferencesWindow>(std::function<void()> onSaved)>;
 
     // The watcher listens from here on, but nothing is evaluated before launch has finished.
     static std::shared_ptr<AppDelegate> create(std::unique_ptr<MountTable> mountTable,
                                                std::unique_ptr<MountEvents> mountEvents,
-                                               ControllerFactory makeController);
+                                               ControllerFactory makeController,
+                                               PreferencesFactory makePreferences);
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
@@ -34,15 +43,24 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     // Called on the main thread before the process exits.
     void applicationWillTerminate();
 
+    // The controller's preferences window while one exists; otherwise the delegate's own, whose
+    // save applies the activation rule once, so a corrected file server shows the item at once.
+    void openPreferences();
+    // Polls now; nothing to do while no controller exists.
+    void refresh();
+
   private:
     AppDelegate(std::unique_ptr<MountTable> mountTable, std::unique_ptr<MountEvents> mountEvents,
-                ControllerFactory makeController);
+                ControllerFactory makeController, PreferencesFactory makePreferences);
 
     void reevaluate();
 
     std::unique_ptr<Controller> controller_;
     ShareWatcher watcher_;
     ControllerFactory makeController_;
+    PreferencesFactory makePreferences_;
+    // Kept once made, like the controller's; closed while a controller exists.
+    std::unique_ptr<PreferencesWindow> prefs_;
 };
 
 } // namespace larchwell

@@ -11,6 +11,9 @@ std::string_view defaultServiceURL() {
 std::string_view defaultShareHost() {
     return LARCHWELL_DEFAULT_SHARE_HOST;
 }
+std::string_view projectVersion() {
+    return LARCHWELL_VERSION;
+}
 std::string_view bundleName() {
     return LARCHWELL_BUNDLE_NAME;
 }

@@ -11,6 +11,8 @@ std::string_view applicationIdentifier();
 std::string_view defaultServiceURL();
 // The organisation's file server, used while the user has stored none.
 std::string_view defaultShareHost();
+// The project's version, as --version prints it.
+std::string_view projectVersion();
 // Name of the directory that holds the strings tables.
 std::string_view bundleName();
 

@@ -35,3 +35,11 @@ std::string localizedText(std::string_view key, std::span<const FormatArg> args,
 }
 
 } // namespace larchwell::detail
+
+namespace larchwell {
+
+void prepareTexts() {
+    detail::processLookup();
+}
+
+} // namespace larchwell

@@ -26,6 +26,10 @@ template <typename T> FormatArg toFormatArg(T&& value) {
 }
 } // namespace detail
 
+// Finds the texts now, so that a missing resource bundle is reported when the program starts
+// rather than at its first text.
+void prepareTexts();
+
 // Without arguments the text is returned as written: no format processing.
 inline std::string L(std::string_view key) {
     return detail::localizedText(key, {}, false);

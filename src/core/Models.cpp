@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 namespace larchwell {
 
@@ -119,6 +121,20 @@ std::optional<Dimension> optionalDimension(const json& object, const char* key) 
     return dimension;
 }
 
+// A token goes into a request header, where no control character can travel: such a token could
+// never be sent, and holding on to it would fail every later poll.
+bool canTravel(std::string_view token) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(token.data());
+    const auto length = static_cast<int32_t>(token.size());
+    for (int32_t offset = 0; offset < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, offset, length, c);
+        if (c < 0 || u_charType(c) == U_CONTROL_CHAR)
+            return false;
+    }
+    return true;
+}
+
 std::optional<SessionInfo> optionalSession(const json& object) {
     const json* value = member(object, "session");
     if (value == nullptr)
@@ -134,6 +150,8 @@ std::optional<SessionInfo> optionalSession(const json& object) {
     session.token = token->get<std::string>();
     session.expiresAt = requiredInteger(*value, "expires_at", "session");
     session.ttlSeconds = requiredInteger(*value, "ttl_seconds", "session");
+    if (!canTravel(session.token))
+        return std::nullopt;
     return session;
 }
 

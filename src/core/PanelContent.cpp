@@ -2,6 +2,7 @@
 
 #include "Localization.h"
 #include "StatusTitle.h"
+#include "UnicodeText.h"
 
 #include <algorithm>
 #include <utility>
@@ -12,6 +13,11 @@ namespace {
 
 // The product's name leads the status item's description; a name, not a sentence to translate.
 constexpr std::string_view productName = "Larchwell";
+
+// Caps, in user-perceived characters, of outside text inside the panel's sentences: the heading
+// truncates beyond a few dozen anyway; a host name is kept whole unless it is absurd.
+constexpr std::size_t maxUserGraphemes = 40;
+constexpr std::size_t maxHostGraphemes = 100;
 
 using Kind = PanelColor::Kind;
 
@@ -99,7 +105,8 @@ PanelContent renderReport(const Quota& quota, const Locale& locale) {
         if (*usage && (!top || (*usage)->percent > *top))
             top = (*usage)->percent;
 
-    const std::string user = quota.user.value_or(noValue);
+    const std::string user =
+        quota.user ? insertedText(*quota.user, maxUserGraphemes) : std::string(noValue);
     const Dimension noDimension;
     const Dimension& space = quota.space ? *quota.space : noDimension;
     const Dimension& files = quota.objects ? *quota.objects : noDimension;
@@ -139,8 +146,13 @@ PanelContent renderFailure(const QuotaError& error, const std::string& shareHost
                             true};
         break;
     case QuotaError::Kind::notConfigured:
-        content.hintLine = {L("error.tip", shareHost), PanelColor::semantic(Kind::secondaryLabel),
-                            true};
+        content.hintLine = {L("error.tip", insertedText(shareHost, maxHostGraphemes)),
+                            PanelColor::semantic(Kind::secondaryLabel), true};
+        break;
+    case QuotaError::Kind::fileServerOutOfDomain:
+        // No password of the program's own was found, or this route would not have been taken.
+        content.hintLine = {L("error.file_server_domain.tip"),
+                            PanelColor::semantic(Kind::secondaryLabel), true};
         break;
     default:
         break;

@@ -7,6 +7,32 @@
 #include "UnicodeText.h"
 
 namespace larchwell {
+namespace {
+
+// The refusal with its status, and for the statuses the keyring is known to answer, what to do.
+std::string keychainFailure(OSStatus status) {
+    std::string message = L("prefs.keychain_error", status);
+    const char* advice = nullptr;
+    switch (status) {
+    case KeychainStatus::notAvailable:
+        advice = "prefs.keychain_error.not_available";
+        break;
+    case KeychainStatus::userCanceled:
+        advice = "prefs.keychain_error.cancelled";
+        break;
+    case KeychainStatus::authFailed:
+        advice = "prefs.keychain_error.auth_failed";
+        break;
+    case KeychainStatus::ioError:
+        advice = "prefs.keychain_error.io";
+        break;
+    default:
+        return message;
+    }
+    return message + ' ' + L(advice);
+}
+
+} // namespace
 
 PreferencesFields loadPreferences(SecureItemStore& store) {
     PreferencesFields fields;
@@ -14,6 +40,7 @@ PreferencesFields loadPreferences(SecureItemStore& store) {
     fields.fileServer = Settings::shareHost();
     fields.userName = Settings::username();
     fields.password = Keychain::loadPassword(store, fields.userName).value_or("");
+    fields.notifications = Settings::notifications();
     return fields;
 }
 
@@ -21,7 +48,11 @@ PreferencesSaveOutcome savePreferences(const PreferencesFields& fields, SecureIt
     using Kind = PreferencesSaveOutcome::Kind;
 
     const std::string serverURL = ServiceURL::normalize(fields.serviceURL);
-    switch (ServiceURL::check(serverURL).verdict) {
+    // A locked URL is the organisation's, which no save writes; the user cannot mend it here.
+    const auto verdict = Settings::locked(Settings::Key::serverURL)
+                             ? ServiceURL::Check::Verdict::ok
+                             : ServiceURL::check(serverURL).verdict;
+    switch (verdict) {
     case ServiceURL::Check::Verdict::ok:
         break;
     case ServiceURL::Check::Verdict::invalid:
@@ -32,18 +63,21 @@ PreferencesSaveOutcome savePreferences(const PreferencesFields& fields, SecureIt
 
     const std::string previousUser = Settings::username();
     const std::string user = trimmed(fields.userName);
+    // Basic credentials are "user:password": every server splits them at the first colon.
+    if (user.find(':') != std::string::npos)
+        return {Kind::alert, L("prefs.username_colon")};
 
     // Without a user name there is no account to file a typed password under.
     if (!user.empty() && !fields.password.empty()) {
         const OSStatus status = Keychain::savePassword(store, user, fields.password);
         if (status != KeychainStatus::success)
-            return {Kind::alert, L("prefs.keychain_error", status)};
+            return {Kind::alert, keychainFailure(status)};
     }
 
     // A refused write must not pass for a save: the caller would close the
     // window and poll with settings that were never stored.
     if (!Settings::setServerURL(serverURL) || !Settings::setShareHost(trimmed(fields.fileServer)) ||
-        !Settings::setUsername(user))
+        !Settings::setUsername(user) || !Settings::setNotifications(fields.notifications))
         return {Kind::alert, L("prefs.settings_error")};
 
     // Deleted only once the settings are stored: after a refused write the

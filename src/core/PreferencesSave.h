@@ -1,7 +1,7 @@
 #pragma once
 // The preferences window's fields, filled from the settings and the keyring, and
 // the save that checks the service URL, keeps the password in the keyring and
-// writes the three settings.
+// writes the settings.
 
 #include "SecureItemStore.h"
 
@@ -9,12 +9,13 @@
 
 namespace larchwell {
 
-// The texts of the four fields, as shown or as typed.
+// The texts of the four fields, as shown or as typed, and the notifications checkbox.
 struct PreferencesFields {
     std::string serviceURL;
     std::string fileServer;
     std::string userName;
     std::string password;
+    bool notifications = true;
     bool operator==(const PreferencesFields&) const = default;
 };
 

@@ -1,17 +1,26 @@
 #include "QuotaError.h"
 
 #include "Localization.h"
+#include "UnicodeText.h"
 
 namespace larchwell {
+
+namespace {
+
+// The transport's or decoder's words go into an error line that wraps; past this many
+// user-perceived characters they say nothing more a user can act on.
+constexpr std::size_t maxDetailGraphemes = 160;
+
+} // namespace
 
 std::string QuotaError::description() const {
     switch (kind) {
     case Kind::http:
         return L("error.http", statusCode);
     case Kind::network:
-        return L("error.network", detail);
+        return L("error.network", insertedText(detail, maxDetailGraphemes));
     case Kind::decode:
-        return L("error.decode", detail);
+        return L("error.decode", insertedText(detail, maxDetailGraphemes));
     case Kind::badURL:
         return L("error.bad_url");
     case Kind::insecureURL:

@@ -4,6 +4,7 @@
 #include "UnicodeText.h"
 
 #include <algorithm>
+#include <optional>
 #include <uriparser/Uri.h>
 #include <vector>
 
@@ -58,16 +59,33 @@ std::string asciiLowercased(std::string_view text) {
     return result;
 }
 
-bool isLoopbackOctet(std::string_view piece) {
-    if (piece.empty() || piece.size() > 3)
-        return false;
+// The value of a non-empty run of ASCII digits (leading zeros allowed) when it is at most
+// `limit`; none for anything else.
+std::optional<int> decimalUpTo(std::string_view digits, int limit) {
+    if (digits.empty())
+        return std::nullopt;
     int value = 0;
-    for (const char c : piece) {
+    for (const char c : digits) {
         if (c < '0' || c > '9')
-            return false;
+            return std::nullopt;
         value = value * 10 + (c - '0');
+        if (value > limit)
+            return std::nullopt;
     }
-    return value < 256;
+    return value;
+}
+
+bool isLoopbackOctet(std::string_view piece) {
+    return piece.size() <= 3 && decimalUpTo(piece, 255).has_value();
+}
+
+// A port, when written, must name one a connection can use: 1 to 65535 in decimal digits.
+// An empty one after the colon is refused too, though the syntax allows it: it reads as a
+// typing slip, and a base URL needs no such spelling.
+bool usablePort(const UriTextRangeA& port) {
+    if (!present(port))
+        return true;
+    return decimalUpTo(rangeText(port), 65535).value_or(0) >= 1;
 }
 
 } // namespace
@@ -101,7 +119,8 @@ Check check(std::string_view base) {
         return Check::insecure();
     if (!present(uri.hostText) || rangeText(uri.hostText).empty())
         return Check::invalid();
-    if (present(uri.query) || present(uri.fragment) || present(uri.userInfo))
+    if (present(uri.query) || present(uri.fragment) || present(uri.userInfo) ||
+        !usablePort(uri.portText))
         return Check::invalid();
     // The host as written: a percent-encoded "localhost" is not taken for one.
     if (scheme == "http" && !isLoopbackHost(rangeText(uri.hostText)))

@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view serverURLKey = "serverURL";
 constexpr std::string_view shareHostKey = "shareHost";
 constexpr std::string_view usernameKey = "username";
+constexpr std::string_view notificationsKey = "notifications";
 
 // Stands in until a store is installed, so an early read or write never fails.
 class MemoryDefaults final : public UserDefaults {
@@ -49,14 +50,42 @@ UserDefaults& defaults() {
     return *s.d;
 }
 
-// Stored value, else the registered default, else the reader's own fallback.
+std::string_view keyName(Key key) {
+    switch (key) {
+    case Key::serverURL:
+        return serverURLKey;
+    case Key::shareHost:
+        return shareHostKey;
+    case Key::username:
+        return usernameKey;
+    case Key::notifications:
+        return notificationsKey;
+    }
+    return {};
+}
+
+// The user's value unless the key is locked, else the organisation's, else the registered
+// default, else the reader's own fallback.
 std::string read(std::string_view key, std::string_view fallback) {
-    if (std::optional<std::string> value = defaults().string(key))
-        return std::move(*value);
+    ManagedValue managed = defaults().managed(key);
+    if (!managed.locked) {
+        if (std::optional<std::string> value = defaults().string(key))
+            return std::move(*value);
+    }
+    if (managed.value)
+        return std::move(*managed.value);
     const auto& registered = store().registered;
     if (const auto found = registered.find(key); found != registered.end())
         return found->second;
     return std::string(fallback);
+}
+
+bool write(std::string_view key, const std::string& value) {
+    UserDefaults& d = defaults();
+    // The organisation's lock holds for the save too: the user's file keeps what it had.
+    if (d.managed(key).locked)
+        return true;
+    return d.setString(key, value);
 }
 
 } // namespace
@@ -80,15 +109,25 @@ std::string shareHost() {
 std::string username() {
     return read(usernameKey, "");
 }
+bool notifications() {
+    return read(notificationsKey, "true") != "false";
+}
+
+bool locked(Key key) {
+    return defaults().managed(keyName(key)).locked;
+}
 
 bool setServerURL(const std::string& value) {
-    return defaults().setString(serverURLKey, value);
+    return write(serverURLKey, value);
 }
 bool setShareHost(const std::string& value) {
-    return defaults().setString(shareHostKey, value);
+    return write(shareHostKey, value);
 }
 bool setUsername(const std::string& value) {
-    return defaults().setString(usernameKey, value);
+    return write(usernameKey, value);
+}
+bool setNotifications(bool value) {
+    return write(notificationsKey, value ? "true" : "false");
 }
 
 } // namespace larchwell::Settings

@@ -1,5 +1,7 @@
 #pragma once
-// The program's three settings over the user-defaults store, and the credential types.
+// The program's settings over the user-defaults store (the user's value, else the
+// organisation's, else the build-time default; a locked key takes the organisation's only), and
+// the credential types.
 
 #include "UserDefaults.h"
 
@@ -30,13 +32,24 @@ void useStore(std::shared_ptr<UserDefaults> store);
 // reads while nothing is stored and are never written.
 void registerDefaults();
 
+// The settings keys, for asking whether one is locked.
+enum class Key { serverURL, shareHost, username, notifications };
+
+// Whether the organisation locks the key: reads ignore the user's value and writes store nothing.
+bool locked(Key key);
+
 std::string serverURL();
 std::string shareHost();
 std::string username();
+// Whether quota and sign-in troubles are announced as desktop notifications; on unless "false"
+// is stored.
+bool notifications();
 
-// Each write reports whether the store took it.
+// Each write reports whether the store took it; a write of a locked key stores nothing and
+// succeeds.
 bool setServerURL(const std::string& value);
 bool setShareHost(const std::string& value);
 bool setUsername(const std::string& value);
+bool setNotifications(bool value);
 
 } // namespace larchwell::Settings

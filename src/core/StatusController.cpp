@@ -88,16 +88,20 @@ void StatusController::completeFetch(FetchResult result, const std::string& prev
     polling_ = false;
     env_.popover->setRefreshEnabled(true);
 
+    bool shown = true;
     if (const auto* quota = std::get_if<Quota>(&result)) {
         render(renderReport(*quota, currentLocale()));
     } else {
         const auto& error = std::get<QuotaError>(result);
         // Superseded work, and failures while offline, are not shown: the title comes back.
-        if (error.kind == QuotaError::Kind::cancelled || !networkUp_)
-            env_.statusItem->setTitle(previous);
-        else
+        shown = error.kind != QuotaError::Kind::cancelled && networkUp_;
+        if (shown)
             render(renderFailure(error, Settings::shareHost()));
+        else
+            env_.statusItem->setTitle(previous);
     }
+    if (shown && env_.resultShown)
+        env_.resultShown(result);
 
     if (repollPending_) {
         repollPending_ = false;
@@ -168,6 +172,15 @@ void StatusController::openPreferences() {
     }
     prefs_->showWindow();
     env_.application->activate();
+}
+
+void StatusController::reveal() {
+    if (!env_.statusItem->isShown()) {
+        openPreferences();
+        return;
+    }
+    if (!env_.popover->isShown())
+        env_.popover->show();
 }
 
 void StatusController::quitApp() {

@@ -27,6 +27,8 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
         std::unique_ptr<PathMonitor> pathMonitor;
         PreferencesFactory makePreferences;
         std::shared_ptr<Application> application;
+        // Called with every report and every failure the controller shows.
+        std::function<void(const FetchResult&)> resultShown = nullptr;
     };
 
     static constexpr double pollInterval = 300;
@@ -44,6 +46,8 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     void refreshClicked();
     void openPreferences();
     void quitApp();
+    // Opens the popover, or the preferences window where no tray shows the item.
+    void reveal();
     void poll(bool userInitiated);
     void handleNetworkChange(bool up);
 

@@ -19,6 +19,8 @@ class StatusItem {
     virtual void setTitle(const std::string& title) = 0;
     virtual void setDescription(const std::string& description) = 0;
     virtual void setClickAction(std::function<void()> action) = 0;
+    // Whether a tray shows the item now (there may be no tray host to show it).
+    virtual bool isShown() const = 0;
     // Takes the item out of the tray for good.
     virtual void remove() = 0;
 };

@@ -1,9 +1,59 @@
 #include "UnicodeText.h"
 
+#include <algorithm>
+#include <memory>
+#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 namespace larchwell {
+
+namespace {
+
+constexpr std::string_view firstStrongIsolate = "\u2068";
+constexpr std::string_view popDirectionalIsolate = "\u2069";
+constexpr std::string_view ellipsis = "\u2026";
+
+void appendCodePoint(std::string& text, UChar32 c) {
+    char bytes[U8_MAX_LENGTH];
+    int32_t length = 0;
+    U8_APPEND_UNSAFE(bytes, length, c);
+    text.append(bytes, static_cast<std::size_t>(length));
+}
+
+bool breaksTheLine(UChar32 c) {
+    const auto type = static_cast<UCharCategory>(u_charType(c));
+    return type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+// One line of valid UTF-8 without bidirectional controls: an unmatched PDI inside would end
+// the isolate early, and overrides would reorder what the user reads.
+std::string oneLine(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    std::string line;
+    bool blankPending = false;
+    for (int32_t offset = 0; offset < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, offset, length, c);
+        if (c < 0)
+            c = 0xFFFD;
+        if (breaksTheLine(c)) {
+            blankPending = true;
+            continue;
+        }
+        if (u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL))
+            continue;
+        if (blankPending && !line.empty())
+            line.push_back(' ');
+        blankPending = false;
+        appendCodePoint(line, c);
+    }
+    return line;
+}
+
+} // namespace
 
 std::string trimmed(std::string_view text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
@@ -27,6 +77,45 @@ std::string trimmed(std::string_view text) {
         end = previous;
     }
     return std::string(text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
+}
+
+std::size_t graphemePrefixLength(std::string_view text, std::size_t count) {
+    // Breaking works on the UTF-8 bytes directly, so boundaries are byte offsets.
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    std::unique_ptr<UText, decltype(&utext_close)> guard(utext, &utext_close);
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_SUCCESS(status))
+        breaks->setText(utext, status);
+    if (U_SUCCESS(status)) {
+        int32_t end = 0;
+        for (std::size_t taken = 0; taken < count && end != icu::BreakIterator::DONE; ++taken)
+            end = breaks->next();
+        if (end == icu::BreakIterator::DONE || static_cast<std::size_t>(end) > text.size())
+            return text.size();
+        return static_cast<std::size_t>(end);
+    }
+    // Without ICU's break rules, code points are the best remaining guess.
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t end = 0;
+    for (std::size_t taken = 0; taken < count && end < length; ++taken)
+        U8_FWD_1(reinterpret_cast<const uint8_t*>(text.data()), end, length);
+    return static_cast<std::size_t>(end);
+}
+
+std::string insertedText(std::string_view text, std::size_t maxGraphemes) {
+    std::string line = oneLine(text);
+    if (line.empty())
+        return line;
+    const std::size_t cap = std::max<std::size_t>(maxGraphemes, 1);
+    if (graphemePrefixLength(line, cap) < line.size()) {
+        line.resize(graphemePrefixLength(line, cap - 1));
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        line.append(ellipsis);
+    }
+    return std::string(firstStrongIsolate) + line + std::string(popDirectionalIsolate);
 }
 
 } // namespace larchwell

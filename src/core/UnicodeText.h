@@ -1,6 +1,7 @@
 #pragma once
 // Unicode-aware helpers on UTF-8 text.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,5 +10,16 @@ namespace larchwell {
 // Removes white space and line breaks (Unicode's White_Space set) from both ends.
 // Invalid UTF-8 is kept as it is.
 std::string trimmed(std::string_view text);
+
+// Byte length of the first `count` user-perceived characters (extended grapheme clusters) of
+// UTF-8 text; the whole length when it has fewer.
+std::size_t graphemePrefixLength(std::string_view text, std::size_t count);
+
+// Text from outside (the service, the transport, a setting) made fit to stand inside one of the
+// program's sentences: one line (runs of control characters and line or paragraph separators
+// become one blank, dropped at the ends), no bidirectional controls of its own, invalid UTF-8
+// replaced, at most `maxGraphemes` user-perceived characters (an ellipsis last when cut), and
+// isolated from the sentence's direction (U+2068 ... U+2069). Empty text stays empty.
+std::string insertedText(std::string_view text, std::size_t maxGraphemes);
 
 } // namespace larchwell

@@ -1,11 +1,15 @@
 #include "QtUserDefaults.h"
 
 #include "BuildConfig.h"
+#include "Localization.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QVariant>
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace larchwell {
 namespace {
@@ -14,12 +18,64 @@ QString keyName(std::string_view key) {
     return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
 }
 
+std::string fileName() {
+    return std::string(applicationIdentifier()) + ".conf";
+}
+
 } // namespace
 
-QtUserDefaults::QtUserDefaults() : QtUserDefaults(defaultFilePath()) {}
+QtUserDefaults::QtUserDefaults() : QtUserDefaults(defaultFilePath(), systemDirectories()) {}
 
-QtUserDefaults::QtUserDefaults(const std::filesystem::path& file)
-    : file_(QString::fromStdString(file.string())) {}
+QtUserDefaults::QtUserDefaults(const std::filesystem::path& file,
+                               std::vector<std::filesystem::path> systemDirectories)
+    : file_(QString::fromStdString(file.string())),
+      systemDirectories_(std::move(systemDirectories)) {}
+
+std::vector<std::filesystem::path> QtUserDefaults::systemDirectories() {
+    std::vector<std::filesystem::path> directories;
+    const char* variable = std::getenv("XDG_CONFIG_DIRS");
+    std::string_view rest = variable ? variable : "";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view entry = rest.substr(0, colon);
+        if (!entry.empty() && entry.front() == '/')
+            directories.emplace_back(entry);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    if (directories.empty())
+        directories.emplace_back("/etc/xdg");
+    return directories;
+}
+
+ManagedValue QtUserDefaults::managed(std::string_view key) const {
+    for (const std::filesystem::path& directory : systemDirectories_) {
+        const std::filesystem::path path = directory / fileName();
+        std::error_code error;
+        if (!std::filesystem::exists(path, error))
+            continue;
+
+        const QString name = QString::fromStdString(path.string());
+        bool damaged = !QFile(name).open(QIODevice::ReadOnly);
+        ManagedValue managed;
+        if (!damaged) {
+            const QSettings settings(name, QSettings::IniFormat);
+            const QVariant value = settings.value(keyName(key));
+            if (value.typeId() == QMetaType::QString)
+                managed.value = value.toString().toStdString();
+            else
+                damaged = value.isValid();
+            const QVariant lock = settings.value(QStringLiteral("Locked/") + keyName(key));
+            managed.locked = lock.typeId() == QMetaType::QString && lock.toString() == u"true";
+            damaged = damaged || settings.status() != QSettings::NoError;
+        }
+        if (damaged && reported_.insert(path).second) {
+            const std::string line = L("app.managed_settings_error", path.string()) + '\n';
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }
+        return managed;
+    }
+    return {};
+}
 
 std::filesystem::path QtUserDefaults::defaultFilePath() {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");

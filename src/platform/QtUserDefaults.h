@@ -1,23 +1,30 @@
 #pragma once
 // The settings store on QSettings: an INI file in the user's configuration
-// directory, named after the application identifier.
+// directory, named after the application identifier, over the organisation's
+// file of the same name and keys in the system configuration directories.
 
 #include "UserDefaults.h"
 
 #include <QString>
 #include <filesystem>
+#include <set>
+#include <vector>
 
 namespace larchwell {
 
 class QtUserDefaults final : public UserDefaults {
   public:
-    // The user's store: defaultFilePath().
+    // The user's store: defaultFilePath(), over the organisation's file in
+    // systemDirectories().
     QtUserDefaults();
-    explicit QtUserDefaults(const std::filesystem::path& file);
+    explicit QtUserDefaults(const std::filesystem::path& file,
+                            std::vector<std::filesystem::path> systemDirectories = {});
 
     // $XDG_CONFIG_HOME/<application identifier>.conf; ~/.config stands in when
     // the variable is unset or not an absolute path.
     static std::filesystem::path defaultFilePath();
+    // The absolute entries of $XDG_CONFIG_DIRS in order; /etc/xdg when there are none.
+    static std::vector<std::filesystem::path> systemDirectories();
 
     // Read afresh from the file each time, so another process's save is seen.
     // A file that cannot be read holds nothing; in a damaged one, lines that do
@@ -27,9 +34,18 @@ class QtUserDefaults final : public UserDefaults {
     // Written through to the file at once (QSettings replaces it atomically);
     // false when the file or its directory cannot be written.
     bool setString(std::string_view key, const std::string& value) override;
+    // From <application identifier>.conf in the first system directory that has
+    // one (the others are not read), read afresh each time: the key in [General]
+    // is the value, `true` under the key in [Locked] locks it. A file that cannot
+    // be read, or has lines that do not parse or a value that is no string, is
+    // reported once on stderr; what it holds that does parse still counts.
+    ManagedValue managed(std::string_view key) const override;
 
   private:
     QString file_;
+    std::vector<std::filesystem::path> systemDirectories_;
+    // The organisation's files already reported, so each is named once.
+    mutable std::set<std::filesystem::path> reported_;
 };
 
 } // namespace larchwell

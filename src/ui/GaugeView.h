@@ -24,17 +24,37 @@ class GaugeView final : public QWidget {
     void update(std::optional<double> percent, const std::string& caption, const QColor& color);
     using QWidget::update;
 
+    // What the gauge shows, for assistive technologies: the percentage (none when "–"), its
+    // text, and the caption in full even where the ring shows it shortened.
+    std::optional<double> percent() const { return percent_; }
+    QString percentText() const;
+    QString caption() const { return caption_; }
+
+    // Where the texts must stay: the ring's inner circle, in the gauge's coordinates.
+    QPointF ringCentre() const;
+    double innerRadius() const;
+
+    // The smallest caption font, in pixels; a caption too wide at it on one line goes on two,
+    // and is elided only when that fails too.
+    static constexpr int minimumCaptionPixels = 8;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
     void applyCaptionColor();
+    void fitCaption();
+    double lineWidth() const;
+    double radius() const;
 
     QLabel* pctLabel;
     QLabel* capLabel;
     double fraction = 0;
     QColor ringColor;
+    std::optional<double> percent_;
+    QString caption_;
+    int captionPixels;
 };
 
 } // namespace larchwell

@@ -1,7 +1,9 @@
 #include "PanelView.h"
 
 #include "GaugeView.h"
+#include "LimitsTable.h"
 #include "Localization.h"
+#include "PanelAccessibility.h"
 #include "PanelColors.h"
 #include "PanelIcons.h"
 #include "PressFeedbackButton.h"
@@ -104,6 +106,7 @@ PressFeedbackButton* iconButton(QWidget* parent, const char* key, const char* ob
 } // namespace
 
 PanelView::PanelView(QWidget* parent) : QWidget(parent) {
+    installPanelAccessibility();
     const QString dash = QString::fromUtf8(noValue);
 
     titleLabel = makeLabel<ElidingLabel>(this, {}, 13, true, "titleLabel");
@@ -133,6 +136,8 @@ PanelView::PanelView(QWidget* parent) : QWidget(parent) {
         stack->setSpacing(titledGaugeSpacing);
         QLabel* caption = makeLabel(box, qs(L(key)), 11, true);
         caption->setAlignment(Qt::AlignCenter);
+        // The gauge carries the title itself: a screen reader names the value it reads.
+        gauge->setAccessibleName(caption->text());
         secondaryLabels.append(caption);
         stack->addWidget(caption);
         stack->addWidget(gauge, 0, Qt::AlignHCenter);
@@ -148,10 +153,10 @@ PanelView::PanelView(QWidget* parent) : QWidget(parent) {
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
 
-    grid = new QWidget(this);
+    grid = new LimitsTable(this);
     grid->setObjectName(QStringLiteral("grid"));
     grid->setMinimumWidth(gridMinimumWidth);
-    gridLayout = new QGridLayout(grid);
+    gridLayout = grid->grid();
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->setVerticalSpacing(gridRowSpacing);
     gridLayout->setHorizontalSpacing(gridColumnSpacing);
@@ -167,9 +172,11 @@ PanelView::PanelView(QWidget* parent) : QWidget(parent) {
     actionValue = makeLabel(grid, dash, 12, false, "actionValue");
     place(actionLabel, 0, 0);
     gridLayout->addWidget(actionValue, 0, 1, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->setActionRow(actionLabel, actionValue);
     actionLabel->hide();
     actionValue->hide();
 
+    LimitsTable::Row headers{};
     int column = 0;
     for (const char* key : {"table.limit", "table.used", "table.nagging", "table.hard"}) {
         const QString text = qs(L(key));
@@ -177,21 +184,26 @@ PanelView::PanelView(QWidget* parent) : QWidget(parent) {
         heading->setAlignment((text.isEmpty() ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
         heading->setContentsMargins(0, headerRowPadding, 0, 0);
         secondaryLabels.append(heading);
+        headers[column] = heading;
         place(heading, 1, column++);
     }
+    grid->setHeaders(headers);
 
     const auto figureRow = [&](int row, const char* key, std::initializer_list<QLabel**> figures,
                                std::initializer_list<const char*> names) {
         QLabel* name = makeLabel(grid, qs(L(key)), 12, false);
         secondaryLabels.append(name);
         place(name, row, 0);
+        LimitsTable::Row cells{name};
         int cellColumn = 1;
         auto cellName = names.begin();
         for (QLabel** cell : figures) {
             *cell = makeLabel(grid, dash, 12, false, *cellName++);
             (*cell)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            cells[cellColumn] = *cell;
             place(*cell, row, cellColumn++);
         }
+        grid->addFigureRow(cells);
     };
     figureRow(2, "gauge.space", {&spU, &spS, &spH}, {"spU", "spS", "spH"});
     figureRow(3, "gauge.files", {&flU, &flS, &flH}, {"flU", "flS", "flH"});
@@ -240,11 +252,22 @@ void PanelView::setErrorLine(const PanelLine& line) {
     content.errorLine = line;
     errorLabel->setText(qs(line.text));
     errorLabel->setVisible(line.visible);
-    setTextColor(errorLabel, toQColor(line.color, palette()));
+    setTextColor(errorLabel, textColor(line.color, palette()));
 }
 
 void PanelView::setRefreshEnabled(bool enabled) {
     refreshButton->setEnabled(enabled);
+}
+
+void PanelView::focusFirstButton() {
+    for (QWidget* button :
+         {static_cast<QWidget*>(refreshButton), static_cast<QWidget*>(preferencesButton),
+          static_cast<QWidget*>(quitButton)}) {
+        if (button->isEnabled()) {
+            button->setFocus(Qt::PopupFocusReason);
+            return;
+        }
+    }
 }
 
 QSize PanelView::fittingSize() const {
@@ -272,9 +295,9 @@ void PanelView::applyFixedColors() {
     const QColor secondary = secondaryLabelColor(colors);
     for (QLabel* label : std::as_const(secondaryLabels))
         setTextColor(label, secondary);
-    setTextColor(titleLabel, toQColor(PanelColor::semantic(PanelColor::Kind::label), colors));
+    setTextColor(titleLabel, textColor(PanelColor::semantic(PanelColor::Kind::label), colors));
     setTextColor(actionValue,
-                 toQColor(PanelColor::semantic(PanelColor::Kind::systemOrange), colors));
+                 textColor(PanelColor::semantic(PanelColor::Kind::systemOrange), colors));
     refreshButton->setIcon(panelIcon(PanelIcon::refresh, secondary));
     preferencesButton->setIcon(panelIcon(PanelIcon::preferences, secondary));
     quitButton->setIcon(panelIcon(PanelIcon::quit, secondary));
@@ -289,9 +312,9 @@ void PanelView::applyContentColors() {
     for (const auto& [gauge, values] : gauges)
         gauge->update(values->percent, values->caption, toQColor(values->ringColor, colors));
     for (const auto& [label, cell] : cells())
-        setTextColor(label, toQColor(cell->color, colors));
-    setTextColor(errorLabel, toQColor(content.errorLine.color, colors));
-    setTextColor(credLabel, toQColor(content.hintLine.color, colors));
+        setTextColor(label, textColor(cell->color, colors));
+    setTextColor(errorLabel, textColor(content.errorLine.color, colors));
+    setTextColor(credLabel, textColor(content.hintLine.color, colors));
 }
 
 } // namespace larchwell

@@ -15,6 +15,7 @@ class QLabel;
 namespace larchwell {
 
 class GaugeView;
+class LimitsTable;
 class PressFeedbackButton;
 
 class PanelView final : public QWidget {
@@ -29,6 +30,8 @@ class PanelView final : public QWidget {
     // Rewrites the error line alone (the offline notice, or hiding it).
     void setErrorLine(const PanelLine& line);
     void setRefreshEnabled(bool enabled);
+    // Gives the keyboard to the first button that takes it, as the popover opens.
+    void focusFirstButton();
 
     // The size that shows everything, the wrapped lines included.
     QSize fittingSize() const;
@@ -55,7 +58,7 @@ class PanelView final : public QWidget {
     PressFeedbackButton* quitButton;
     GaugeView* spaceGauge;
     GaugeView* filesGauge;
-    QWidget* grid;
+    LimitsTable* grid;
     QGridLayout* gridLayout;
     QLabel* actionLabel;
     QLabel* actionValue;

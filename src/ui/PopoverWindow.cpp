@@ -1,9 +1,12 @@
 #include "PopoverWindow.h"
 
+#include "Localization.h"
+#include "PanelAccessibility.h"
 #include "PanelView.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -26,8 +29,12 @@ PopoverWindow::Dismissal PopoverWindow::platformDismissal() {
 
 PopoverWindow::PopoverWindow(std::function<QRect()> anchor, Dismissal dismissal)
     : anchor_(std::move(anchor)) {
+    installPanelAccessibility();
+    // Tiling compositors float a window whose size is fixed (fitToPanel).
     const Qt::WindowFlags kind = dismissal == Dismissal::outsidePress ? Qt::Popup : Qt::Dialog;
     window_ = std::make_unique<QWidget>(nullptr, kind | Qt::FramelessWindowHint);
+    window_->setWindowTitle(QString::fromStdString(L("title.home")));
+    window_->installEventFilter(this);
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     if (dismissal == Dismissal::deactivation) {
@@ -83,12 +90,14 @@ void PopoverWindow::show() {
         dismissed_.invalidate();
         return;
     }
-    if (panel_)
-        window_->resize(panel_->fittingSize());
+    fitToPanel();
     place();
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // The keyboard starts on the first button; no focus frame shows until Tab is used.
+    if (panel_)
+        panel_->focusFirstButton();
 }
 
 void PopoverWindow::close() {
@@ -98,9 +107,26 @@ void PopoverWindow::close() {
 void PopoverWindow::resizeToContent() {
     if (!panel_)
         return;
-    window_->resize(panel_->fittingSize());
+    fitToPanel();
     if (window_->isVisible())
         place();
+}
+
+// A fixed size: the panel's own, and the reason a tiling compositor floats the window rather
+// than stretching it over the screen.
+void PopoverWindow::fitToPanel() {
+    if (panel_)
+        window_->setFixedSize(panel_->fittingSize());
+}
+
+// Escape reaches the window from whichever of its widgets has the keyboard.
+bool PopoverWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.get() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    return false;
 }
 
 void PopoverWindow::place() {

@@ -1,6 +1,7 @@
 #pragma once
 // The popover: a frameless window next to the tray item holding the panel, closed when the
-// user clicks elsewhere.
+// user clicks elsewhere or presses Escape. It takes the keyboard when it opens, so its buttons
+// are reached with Tab.
 
 #include "StatusPorts.h"
 
@@ -24,8 +25,8 @@ class PopoverWindow final : public QObject, public Popover {
     enum class Dismissal {
         // A grabbing popup, which Qt closes on a press outside it (X11).
         outsidePress,
-        // A plain frameless window, closed when the application loses the focus: Wayland has
-        // no grabbing popup without a parent window, nor global positions.
+        // Wayland: a plain frameless window, closed when the application loses the focus;
+        // there is no grab nor global position for a window without a parent.
         deactivation,
     };
     static Dismissal platformDismissal();
@@ -48,8 +49,12 @@ class PopoverWindow final : public QObject, public Popover {
     QWidget* window() const { return window_.get(); }
     PanelView* panel() const { return panel_; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void place();
+    void fitToPanel();
 
     std::function<QRect()> anchor_;
     std::unique_ptr<QWidget> window_;

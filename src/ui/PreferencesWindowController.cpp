@@ -1,8 +1,11 @@
 #include "PreferencesWindowController.h"
 
 #include "Localization.h"
+#include "PanelColors.h"
 #include "PreferencesSave.h"
+#include "Settings.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -32,13 +35,18 @@ QLineEdit* makeField(QWidget* parent, const char* name) {
 } // namespace
 
 PreferencesWindowController::PreferencesWindowController(std::function<void()> onSaved,
-                                                         std::shared_ptr<SecureItemStore> store)
+                                                         std::shared_ptr<SecureItemStore> store,
+                                                         XdgAutostart autostart)
     : onSaved_(std::move(onSaved)), store_(std::move(store)), window_(std::make_unique<QDialog>()),
       urlField_(makeField(window_.get(), "urlField")),
       serverField_(makeField(window_.get(), "serverField")),
       userField_(makeField(window_.get(), "userField")),
-      passField_(makeField(window_.get(), "passField")) {
+      passField_(makeField(window_.get(), "passField")), autostart_(std::move(autostart)),
+      autostartBox_(new QCheckBox(text("prefs.autostart"), window_.get())),
+      notificationsBox_(new QCheckBox(text("prefs.notifications"), window_.get())) {
+    notificationsBox_->setObjectName(QStringLiteral("notificationsBox"));
     passField_->setEchoMode(QLineEdit::Password);
+    autostartBox_->setObjectName(QStringLiteral("autostartBox"));
 
     // Titled and closable only: no context help, no minimise or maximise.
     window_->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -75,6 +83,8 @@ void PreferencesWindowController::build() {
         grid->addWidget(field, row, 1);
         ++row;
     }
+    grid->addWidget(autostartBox_, row++, 1);
+    grid->addWidget(notificationsBox_, row++, 1);
     // The labels keep their width; the fields take the rest.
     grid->setColumnStretch(1, 1);
     urlField_->setMinimumWidth(250);
@@ -85,9 +95,7 @@ void PreferencesWindowController::build() {
     QFont small = info->font();
     small.setPixelSize(11);
     info->setFont(small);
-    QPalette secondary = info->palette();
-    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-    info->setPalette(secondary);
+    setTextColor(info, secondaryLabelColor(window_->palette()));
 
     auto* cancel = new QPushButton(text("prefs.cancel"), window_.get());
     cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -110,7 +118,7 @@ void PreferencesWindowController::build() {
     content->setContentsMargins(20, 20, 20, 20);
     content->setSpacing(0);
     content->addLayout(grid);
-    content->addSpacing(16);
+    content->addSpacing(12);
     content->addWidget(info);
     content->addSpacing(18);
     content->addStretch(1);
@@ -143,16 +151,42 @@ void PreferencesWindowController::loadFields() {
     serverField_->setText(QString::fromStdString(fields.fileServer));
     userField_->setText(QString::fromStdString(fields.userName));
     passField_->setText(QString::fromStdString(fields.password));
+    showLocks();
+    // Without an installed entry there is nothing the session could start.
+    autostartBox_->setEnabled(autostart_.available());
+    autostartBox_->setChecked(autostart_.enabled());
+    notificationsBox_->setChecked(fields.notifications);
+}
+
+void PreferencesWindowController::showLocks() {
+    const std::pair<Settings::Key, QLineEdit*> fields[] = {{Settings::Key::serverURL, urlField_},
+                                                           {Settings::Key::shareHost, serverField_},
+                                                           {Settings::Key::username, userField_}};
+    for (const auto& [key, field] : fields) {
+        const bool locked = Settings::locked(key);
+        field->setReadOnly(locked);
+        field->setToolTip(locked ? text("prefs.locked") : QString());
+    }
+    const bool notificationsLocked = Settings::locked(Settings::Key::notifications);
+    notificationsBox_->setEnabled(!notificationsLocked);
+    notificationsBox_->setToolTip(notificationsLocked ? text("prefs.locked") : QString());
 }
 
 void PreferencesWindowController::save() {
     const PreferencesFields typed = {
         urlField_->text().toStdString(), serverField_->text().toStdString(),
-        userField_->text().toStdString(), passField_->text().toStdString()};
+        userField_->text().toStdString(), passField_->text().toStdString(),
+        notificationsBox_->isChecked()};
     // Runs on the main thread: the keyring may hold it while it asks to be unlocked.
     const PreferencesSaveOutcome outcome = savePreferences(typed, *store_);
     switch (outcome.kind) {
     case PreferencesSaveOutcome::Kind::saved:
+        // The settings are stored; the window stays open to say that this part was not.
+        if (autostartBox_->isChecked() != autostart_.enabled() &&
+            !autostart_.setEnabled(autostartBox_->isChecked())) {
+            showAlert(text("prefs.autostart_error"));
+            return;
+        }
         window_->close();
         if (onSaved_)
             onSaved_();

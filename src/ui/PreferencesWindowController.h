@@ -1,13 +1,16 @@
 #pragma once
 // The preferences window: service URL, file server, user name and password,
-// saved to the settings and the keyring.
+// saved to the settings and the keyring (a setting the organisation locks is
+// shown read-only), and the start at login.
 
 #include "SecureItemStore.h"
+#include "XdgAutostart.h"
 
 #include <QObject>
 #include <functional>
 #include <memory>
 
+class QCheckBox;
 class QDialog;
 class QLineEdit;
 class QWidget;
@@ -20,7 +23,8 @@ class PreferencesWindowController final : public QObject {
   public:
     // `onSaved` runs after a successful save, once the window has closed.
     PreferencesWindowController(std::function<void()> onSaved,
-                                std::shared_ptr<SecureItemStore> store);
+                                std::shared_ptr<SecureItemStore> store,
+                                XdgAutostart autostart = {});
     ~PreferencesWindowController() override;
 
     // Fills the fields afresh unless the window is already open, then brings it forward.
@@ -32,6 +36,7 @@ class PreferencesWindowController final : public QObject {
     void build();
     void loadFields();
     void save();
+    void showLocks();
     void showAlert(const QString& message);
 
     std::function<void()> onSaved_;
@@ -41,6 +46,9 @@ class PreferencesWindowController final : public QObject {
     QLineEdit* serverField_;
     QLineEdit* userField_;
     QLineEdit* passField_;
+    XdgAutostart autostart_;
+    QCheckBox* autostartBox_;
+    QCheckBox* notificationsBox_;
 };
 
 } // namespace larchwell

@@ -1,6 +1,7 @@
 #include "PressFeedbackButton.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -71,6 +72,16 @@ void PressFeedbackButton::mouseReleaseEvent(QMouseEvent* event) {
         held = false;
         update();
     }
+}
+
+void PressFeedbackButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !event->isAutoRepeat() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // Held down briefly, then clicked: the highlight shows as for a press of the mouse.
+        animateClick();
+        return;
+    }
+    QToolButton::keyPressEvent(event);
 }
 
 void PressFeedbackButton::focusInEvent(QFocusEvent* event) {

@@ -22,6 +22,8 @@ class PressFeedbackButton final : public QToolButton {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    // Return and Enter press the button as Space does, with the same highlight.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     // Held by the mouse, even while the pointer strays off the button (which then sends no

@@ -8,6 +8,7 @@
 #include "PreferencesWindowController.h"
 #include "QtMainQueue.h"
 #include "QtTimerScheduler.h"
+#include "QuotaNotifications.h"
 #include "SecretServiceStore.h"
 #include "SerialQueue.h"
 #include "TrayStatusItem.h"
@@ -61,7 +62,7 @@ class DesktopApplication final : public Application {
 
 } // namespace
 
-std::shared_ptr<StatusController> makeStatusController() {
+std::shared_ptr<StatusController> makeStatusController(std::shared_ptr<Notifier> notifier) {
     const std::string identifier(applicationIdentifier());
     auto mainQueue = std::make_shared<QtMainQueue>();
     auto keychain = std::make_shared<SecretServiceStore>();
@@ -77,6 +78,7 @@ std::shared_ptr<StatusController> makeStatusController() {
     TrayStatusItem* tray = statusItem.get();
     auto popover = std::make_unique<PopoverWindow>([tray] { return tray->geometry(); });
     auto preferences = std::make_shared<QPointer<QWidget>>();
+    auto notifications = std::make_shared<QuotaNotifications>(notifier);
 
     auto controller = StatusController::create({
         mainQueue,
@@ -90,6 +92,7 @@ std::shared_ptr<StatusController> makeStatusController() {
                                                               preferences);
         },
         std::make_shared<DesktopApplication>(preferences),
+        [notifications](const FetchResult& result) { notifications->observe(result); },
     });
 
     // The tray's menu carries the panel's three actions.
@@ -107,11 +110,30 @@ std::shared_ptr<StatusController> makeStatusController() {
         if (auto self = weak.lock())
             self->quitApp();
     };
+    notifier->setActionHandler([weak](NotificationAction action) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        switch (action) {
+        case NotificationAction::openPanel:
+            self->reveal();
+            return;
+        case NotificationAction::openPreferences:
+            self->openPreferences();
+            return;
+        }
+    });
     tray->setMenuActions(std::move(menu), [weak] {
         const auto self = weak.lock();
         return self && !self->isPolling();
     });
     return controller;
+}
+
+std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved) {
+    return std::make_unique<DesktopPreferencesWindow>(std::move(onSaved),
+                                                      std::make_shared<SecretServiceStore>(),
+                                                      std::make_shared<QPointer<QWidget>>());
 }
 
 } // namespace larchwell

@@ -1,14 +1,20 @@
 #pragma once
 // Builds a status controller on the desktop's adapters: the tray item and popover, Qt's timers,
-// GIO's network monitor, the libcurl session and the Secret Service keyring.
+// GIO's network monitor, the libcurl session, the Secret Service keyring and the desktop's
+// notification service; and the preferences window of an application that has none.
 
+#include "Notifier.h"
 #include "StatusController.h"
 
 #include <memory>
 
 namespace larchwell {
 
-// On the main thread, with the application object made. The controller is not started.
-std::shared_ptr<StatusController> makeStatusController();
+// On the main thread, with the application object made. The controller is not started; it
+// announces through `notifier`, which outlives it, and takes the notifier's actions over.
+std::shared_ptr<StatusController> makeStatusController(std::shared_ptr<Notifier> notifier);
+
+// The preferences window shown while no status controller exists, on the same keyring.
+std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved);
 
 } // namespace larchwell

@@ -80,6 +80,10 @@ void TrayStatusItem::setClickAction(std::function<void()> action) {
     click_ = std::move(action);
 }
 
+bool TrayStatusItem::isShown() const {
+    return trayIcon_ && trayIcon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void TrayStatusItem::setMenuActions(PanelActions actions, std::function<bool()> refreshAvailable) {
     menu_->clear();
     menu_->disconnect(this);

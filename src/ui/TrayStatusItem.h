@@ -34,6 +34,7 @@ class TrayStatusItem final : public QObject, public StatusItem {
     void setTitle(const std::string& title) override;
     void setDescription(const std::string& description) override;
     void setClickAction(std::function<void()> action) override;
+    bool isShown() const override;
     void remove() override;
 
     // The context menu's refresh, preferences and quit, for desktops that deliver a click on a

@@ -1,7 +1,11 @@
+#include "BuildConfig.h"
+#include "Localization.h"
 #include "QtUserDefaults.h"
 #include "RunProgram.h"
+#include "Settings.h"
 #include "TemporaryDirectory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -224,6 +228,95 @@ TEST_F(SettingsStoreTest, AReadOnlyDirectoryRefusesTheWriteAndKeepsTheOldValue) 
     EXPECT_NE(WEXITSTATUS(status), 2) << "the refused value was read back";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(QtUserDefaults().string("username"), "old");
+}
+
+// The organisation's file under $XDG_CONFIG_DIRS, read through the settings as the program reads
+// them: two system folders, the first of which may or may not hold the file.
+class ManagedSettingsTest : public SettingsStoreTest {
+  protected:
+    void SetUp() override {
+        Settings::useStore(std::make_shared<QtUserDefaults>());
+        Settings::registerDefaults();
+    }
+    void TearDown() override { Settings::useStore(nullptr); }
+
+    fs::path first() const { return dir.path() / "site" / fileName; }
+    fs::path second() const { return dir.path() / "xdg" / fileName; }
+    void writeSystem(const fs::path& path, const std::string& contents) {
+        dir.write(path.lexically_relative(dir.path()), contents);
+    }
+
+    ScopedVariable configDirsVariable{
+        "XDG_CONFIG_DIRS",
+        ("relative/ignored:" + (dir.path() / "site").string() + ":" + (dir.path() / "xdg").string())
+            .c_str()};
+};
+
+TEST_F(ManagedSettingsTest, TheUsersValueOverTheFirstSystemFileOverTheBuildDefault) {
+    EXPECT_EQ(QtUserDefaults::systemDirectories(),
+              (std::vector<fs::path>{dir.path() / "site", dir.path() / "xdg"}));
+    writeSystem(second(), "[General]\nserverURL=https://second.example.org\n"
+                          "username=second\n");
+    EXPECT_EQ(Settings::serverURL(), "https://second.example.org");
+    EXPECT_EQ(Settings::shareHost(), defaultShareHost());
+
+    // The first folder that holds the file wins as a whole.
+    writeSystem(first(), "[General]\nshareHost=fs.first.example.org\n");
+    EXPECT_EQ(Settings::serverURL(), defaultServiceURL());
+    EXPECT_EQ(Settings::shareHost(), "fs.first.example.org");
+    EXPECT_EQ(Settings::username(), "");
+
+    ASSERT_TRUE(Settings::setShareHost("mine.example.net"));
+    EXPECT_EQ(Settings::shareHost(), "mine.example.net");
+    EXPECT_FALSE(Settings::locked(Settings::Key::shareHost));
+}
+
+TEST_F(ManagedSettingsTest, ALockedKeyIgnoresTheUsersFileAndASaveLeavesItAlone) {
+    dir.write(relativeFile(), "[General]\nserverURL=https://mine.example.net\n"
+                              "shareHost=mine.example.net\n");
+    writeSystem(first(), "[General]\nserverURL=https://quota.org.example\n\n"
+                         "[Locked]\nserverURL=true\nshareHost=true\nusername=false\n");
+    EXPECT_TRUE(Settings::locked(Settings::Key::serverURL));
+    EXPECT_TRUE(Settings::locked(Settings::Key::shareHost));
+    EXPECT_FALSE(Settings::locked(Settings::Key::username));
+    EXPECT_EQ(Settings::serverURL(), "https://quota.org.example");
+    EXPECT_EQ(Settings::shareHost(), defaultShareHost()) << "locked with no value: the default";
+
+    EXPECT_TRUE(Settings::setServerURL("https://other.example.net"));
+    EXPECT_TRUE(Settings::setUsername("alice"));
+    const QtUserDefaults user(file());
+    EXPECT_EQ(user.string("serverURL"), "https://mine.example.net");
+    EXPECT_EQ(user.string("username"), "alice");
+}
+
+TEST_F(ManagedSettingsTest, ADamagedSystemFileFallsBackPerKeyAndIsNamedOnce) {
+    writeSystem(first(), "[General]\nserverURL=https://kept.example.org\nnot a setting\n"
+                         "shareHost=a, list\n");
+    writeSystem(second(), "[General]\nusername=not read\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Settings::serverURL(), "https://kept.example.org");
+    EXPECT_EQ(Settings::shareHost(), defaultShareHost()) << "a list is no string";
+    EXPECT_EQ(Settings::username(), "");
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, L("app.managed_settings_error", first().string()) + "\n");
+}
+
+TEST_F(ManagedSettingsTest, ASystemFileThatCannotBeReadLeavesTheBuildDefaults) {
+    fs::create_directories(first()); // a directory where the file should be
+    writeSystem(second(), "[General]\nserverURL=https://second.example.org\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Settings::serverURL(), defaultServiceURL());
+    EXPECT_FALSE(Settings::locked(Settings::Key::serverURL));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find(first().string()), std::string::npos) << printed;
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+}
+
+TEST_F(ManagedSettingsTest, WithoutTheVariableTheSystemFolderIsEtcXdg) {
+    for (const char* value : {static_cast<const char*>(nullptr), "", "relative:also/relative"}) {
+        configDirsVariable.set(value);
+        EXPECT_EQ(QtUserDefaults::systemDirectories(), std::vector<fs::path>{"/etc/xdg"});
+    }
 }
 
 } // namespace

@@ -16,4 +16,9 @@ bool FakeUserDefaults::setString(std::string_view key, const std::string& value)
     return true;
 }
 
+ManagedValue FakeUserDefaults::managed(std::string_view key) const {
+    const auto found = organisation.find(key);
+    return found == organisation.end() ? ManagedValue{} : found->second;
+}
+
 } // namespace larchwell::testing

@@ -17,11 +17,13 @@ class RecordingStatusItem final : public StatusItem {
         this->description = description;
     }
     void setClickAction(std::function<void()> action) override { click = std::move(action); }
+    bool isShown() const override { return shown && !removed; }
     void remove() override { removed = true; }
 
     std::vector<std::string> titles; // every title set, in order
     std::string description;
     std::function<void()> click;
+    bool shown = true; // false: as if no tray host took the item
     bool removed = false;
 
   private:

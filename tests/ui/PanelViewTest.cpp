@@ -91,12 +91,14 @@ TEST_F(PanelViewTest, ShowsAReportInGaugesAndTable) {
     panel.apply(content);
 
     expectShows(content);
-    EXPECT_EQ(text("titleLabel"), L("title.home.user", "alice"));
+    EXPECT_EQ(text("titleLabel"), L("title.home.user", "\u2068alice\u2069"));
     EXPECT_EQ(gaugeText("spaceGauge", "pctLabel"), formatPercent(42, currentLocale()));
     EXPECT_EQ(gaugeText("spaceGauge", "capLabel"), L("usage.of_nagging"));
     EXPECT_EQ(gaugeText("filesGauge", "pctLabel"), formatPercent(91, currentLocale()));
-    EXPECT_EQ(textColor("spU"), hex(toQColor(color(Status::ok))));
-    EXPECT_EQ(textColor("flU"), hex(toQColor(color(Status::approachSoft))));
+    EXPECT_EQ(textColor("spU"),
+              hex(larchwell::textColor(PanelColor::of(Status::ok), panel.palette())));
+    EXPECT_EQ(textColor("flU"),
+              hex(larchwell::textColor(PanelColor::of(Status::approachSoft), panel.palette())));
     EXPECT_EQ(textColor("flH"), hex(panel.palette().color(QPalette::WindowText)));
 }
 
@@ -190,6 +192,22 @@ TEST_F(PanelViewTest, ButtonsAreLabelledAndReportTheirClicks) {
     EXPECT_TRUE(child<PressFeedbackButton>("refreshButton")->isEnabled());
 }
 
+TEST_F(PanelViewTest, ShowsAHostileUserNameOnOneLine) {
+    panel.apply(renderReport(bothDimensions(), en));
+    const int oneLine = child("titleLabel")->sizeHint().height();
+
+    Quota quota = bothDimensions();
+    quota.user = "alice\r\nmallory\u2028\u2029evil\u202Etxt.exe" + std::string(500, 'x');
+    panel.apply(renderReport(quota, en));
+
+    const QString title = child("titleLabel")->text();
+    EXPECT_EQ(child("titleLabel")->sizeHint().height(), oneLine) << title.toStdString();
+    for (const char16_t unwanted : {u'\r', u'\n', u'\u2028', u'\u2029', u'\u202E'})
+        EXPECT_FALSE(title.contains(QChar(unwanted))) << static_cast<int>(unwanted);
+    EXPECT_TRUE(title.contains(QStringLiteral("\u2068alice mallory evil")));
+    EXPECT_TRUE(title.endsWith(QStringLiteral("\u2026\u2069"))) << "capped, then isolated";
+}
+
 TEST_F(PanelViewTest, FollowsAThemeChangeAndShowsTextsAsTyped) {
     Quota quota = bothDimensions();
     quota.user = "<b>alice</b>";
@@ -203,6 +221,7 @@ TEST_F(PanelViewTest, FollowsAThemeChangeAndShowsTextsAsTyped) {
 
     EXPECT_EQ(textColor("titleLabel"), "#ffeeeeee");
     EXPECT_EQ(textColor("spH"), "#ffeeeeee");
+    // On a dark window the status colour reads as it is.
     EXPECT_EQ(textColor("spU"), hex(toQColor(color(Status::ok))));
     for (QLabel* label : panel.findChildren<QLabel*>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();

@@ -4,12 +4,19 @@
 #include "PopoverWindow.h"
 
 #include "PanelView.h"
+#include "PressFeedbackButton.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QScreen>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -112,6 +119,112 @@ TEST(PopoverWindow, ADeactivationClosesItAndSwallowsTheClicksEcho) {
     runEventsFor(400);
     popover.show();
     EXPECT_TRUE(popover.isShown());
+}
+
+// The window of this process in a sway tree (swaymsg -t get_tree), or an empty object.
+QJsonObject swayWindowOf(const QJsonObject& node, qint64 pid) {
+    if (node.value(QStringLiteral("pid")).toInteger() == pid)
+        return node;
+    for (const char* children : {"nodes", "floating_nodes"})
+        for (const QJsonValue& child : node.value(QLatin1String(children)).toArray())
+            if (QJsonObject found = swayWindowOf(child.toObject(), pid); !found.isEmpty())
+                return found;
+    return {};
+}
+
+QJsonObject swayWindow() {
+    QProcess swaymsg;
+    swaymsg.start(QStringLiteral("swaymsg"), {"-t", "get_tree"});
+    if (!swaymsg.waitForFinished(10'000))
+        return {};
+    return swayWindowOf(QJsonDocument::fromJson(swaymsg.readAllStandardOutput()).object(),
+                        QCoreApplication::applicationPid());
+}
+
+// On a tiling Wayland compositor the popover floats at the panel's size instead of being
+// tiled over the whole output, and a click beside it closes it (run by with-sway, which names
+// the compositor in SWAYSOCK).
+TEST(PopoverWindow, OnATilingCompositorItFloatsAtItsSizeAndAClickElsewhereClosesIt) {
+    if (qEnvironmentVariableIsEmpty("SWAYSOCK") ||
+        !QGuiApplication::platformName().startsWith("wayland"))
+        GTEST_SKIP() << "needs sway (with-sway) and the wayland platform";
+    PopoverWindow popover([] { return QRect(); });
+    ASSERT_EQ(PopoverWindow::platformDismissal(), PopoverWindow::Dismissal::deactivation);
+    popover.buildPanel({});
+    popover.show();
+    const QSize panel = popover.panel()->fittingSize();
+    QJsonObject window;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20'000) {
+        runEventsFor(100);
+        window = swayWindow();
+        if (!window.isEmpty() && window.value(QStringLiteral("visible")).toBool())
+            break;
+    }
+    ASSERT_FALSE(window.isEmpty()) << "sway never showed the popover";
+    EXPECT_EQ(window.value(QStringLiteral("type")).toString().toStdString(), "floating_con");
+    const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
+    EXPECT_EQ(rect.value(QStringLiteral("width")).toInt(), panel.width());
+    EXPECT_EQ(rect.value(QStringLiteral("height")).toInt(), panel.height());
+
+    // A click on the empty desktop beside it (sway's own pointer, driven through its IPC).
+    const int x = rect.value(QStringLiteral("x")).toInt() / 2;
+    const int y = rect.value(QStringLiteral("y")).toInt() / 2;
+    QProcess::execute(QStringLiteral("swaymsg"),
+                      {QStringLiteral("seat - cursor set %1 %2").arg(x).arg(y)});
+    QProcess::execute(QStringLiteral("swaymsg"), {QStringLiteral("seat - cursor press button1")});
+    QProcess::execute(QStringLiteral("swaymsg"), {QStringLiteral("seat - cursor release button1")});
+    clock.restart();
+    while (popover.isShown() && clock.elapsed() < 10'000)
+        runEventsFor(50);
+    EXPECT_FALSE(popover.isShown()) << "a click elsewhere left it open";
+}
+
+// The keyboard alone: focus on the first button when the popover opens, Tab and Shift+Tab
+// round the three buttons, Return presses the focused one with its highlight, Escape closes.
+TEST(PopoverWindow, TheKeyboardReachesEveryButtonAndEscapeCloses) {
+    std::vector<std::string> pressed;
+    PopoverWindow popover([] { return QRect(); });
+    popover.buildPanel({[&] { pressed.push_back("refresh"); },
+                        [&] { pressed.push_back("preferences"); },
+                        [&] { pressed.push_back("quit"); }});
+    popover.show();
+    runEventsFor(50);
+    const auto focused = [&] {
+        QWidget* widget = popover.window()->focusWidget();
+        return widget ? widget->objectName().toStdString() : std::string("none");
+    };
+    ASSERT_EQ(focused(), "refreshButton");
+
+    const auto key = [&](Qt::Key which, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(popover.window()->focusWidget(), which, modifiers);
+    };
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "preferencesButton");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "quitButton");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "refreshButton") << "Tab goes round the buttons only";
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "quitButton");
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "preferencesButton");
+
+    auto* button = qobject_cast<PressFeedbackButton*>(popover.window()->focusWidget());
+    ASSERT_NE(button, nullptr);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(button->isHighlighted()) << "Return shows the press";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pressed.empty(); }, 5000));
+    EXPECT_EQ(pressed, std::vector<std::string>{"preferences"});
+    EXPECT_FALSE(button->isHighlighted());
+
+    key(Qt::Key_Space);
+    EXPECT_EQ(pressed.size(), 2u);
+    EXPECT_EQ(pressed.back(), "preferences");
+
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(popover.isShown());
 }
 
 } // namespace

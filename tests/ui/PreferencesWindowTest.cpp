@@ -4,7 +4,9 @@
 #include "Localization.h"
 #include "PreferencesWindowController.h"
 #include "Settings.h"
+#include "TemporaryDirectory.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,8 +14,10 @@
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace larchwell {
 namespace {
@@ -39,7 +43,7 @@ class PreferencesWindowTest : public ::testing::Test {
                 ++saves;
                 visibleWhenSaved = window()->isVisible();
             },
-            keyring);
+            keyring, XdgAutostart(userAutostart(), {home.path() / "xdg"}));
     }
     void TearDown() override {
         controller.reset();
@@ -63,11 +67,26 @@ class PreferencesWindowTest : public ::testing::Test {
                                               [&](const auto& c) { return c.call == kind; }));
     }
     QMessageBox* alert() const { return window()->findChild<QMessageBox*>(); }
+    std::filesystem::path userAutostart() const { return home.path() / "config" / "autostart"; }
+    std::filesystem::path override() const {
+        return userAutostart() / (std::string(applicationIdentifier()) + ".desktop");
+    }
+    std::filesystem::path systemEntry() const {
+        return home.path() / "xdg" / "autostart" /
+               (std::string(applicationIdentifier()) + ".desktop");
+    }
+    static std::string contents(const std::filesystem::path& path) {
+        std::ifstream file(path);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        return bytes.str();
+    }
 
     std::shared_ptr<testing::FakeUserDefaults> defaults =
         std::make_shared<testing::FakeUserDefaults>();
     std::shared_ptr<testing::FakeSecureItemStore> keyring =
         std::make_shared<testing::FakeSecureItemStore>();
+    testing::TemporaryDirectory home;
     std::unique_ptr<PreferencesWindowController> controller;
     int saves = 0;
     bool visibleWhenSaved = true;
@@ -108,6 +127,23 @@ TEST_F(PreferencesWindowTest, ShowsTheStoredSettingsAndPassword) {
     EXPECT_EQ(text("passField"), "old");
 }
 
+TEST_F(PreferencesWindowTest, TheNotificationsCheckboxShowsAndSavesTheSetting) {
+    controller->showWindow();
+    auto* box = child<QCheckBox>("notificationsBox");
+    EXPECT_EQ(box->text().toStdString(), L("prefs.notifications"));
+    EXPECT_TRUE(box->isChecked()) << "on when never saved";
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(child("urlField"), Qt::Key_Return);
+    EXPECT_EQ(defaults->values.at("notifications"), "false");
+
+    controller->showWindow();
+    EXPECT_FALSE(box->isChecked());
+    defaults->values["notifications"] = "true";
+    controller->close();
+    controller->showWindow();
+    EXPECT_TRUE(box->isChecked()) << "filled afresh from the settings";
+}
+
 TEST_F(PreferencesWindowTest, ReturnInAFieldSavesClosesAndThenReports) {
     controller->showWindow();
     retype(child("urlField"), QStringLiteral(" https://q2.example.net/quota/ "));
@@ -123,7 +159,8 @@ TEST_F(PreferencesWindowTest, ReturnInAFieldSavesClosesAndThenReports) {
     EXPECT_EQ(text("passField"), "");
     EXPECT_EQ(defaults->values, (Values{{"serverURL", "https://q2.example.net"},
                                         {"shareHost", "fs2.example.net"},
-                                        {"username", "bob"}}));
+                                        {"username", "bob"},
+                                        {"notifications", "true"}}));
     EXPECT_EQ(keyring->genericPassword(appItem("bob")), "s3cret");
     EXPECT_EQ(keyring->genericPassword(appItem("alice")), std::nullopt);
 
@@ -187,10 +224,15 @@ TEST_F(PreferencesWindowTest, AFailedSaveWarnsOnTheWindowAndKeepsItOpenAsTyped) 
         std::function<void()> arrange;
         std::string message;
         bool keyringKept; // the settings are written after the keyring step
+        QString user = QStringLiteral("alice");
     };
     const Case cases[] = {
         {"insecure URL", QStringLiteral("http://quota.example.net"), [] {}, L("error.insecure_url"),
          true},
+        {"port out of range", QStringLiteral("https://q2.example.net:65536"), [] {},
+         L("error.bad_url"), true},
+        {"colon in the user name", QStringLiteral("https://q2.example.net"), [] {},
+         L("prefs.username_colon"), true, QStringLiteral("bob:x")},
         {"keyring refusal", QStringLiteral("https://q2.example.net"),
          [&] { keyring->scriptStatus(Call::update, interactionNotAllowed); },
          L("prefs.keychain_error", interactionNotAllowed), true},
@@ -202,7 +244,7 @@ TEST_F(PreferencesWindowTest, AFailedSaveWarnsOnTheWindowAndKeepsItOpenAsTyped) 
     for (const Case& c : cases) {
         c.arrange();
         retype(child("urlField"), c.url);
-        retype(child("userField"), QStringLiteral("alice"));
+        retype(child("userField"), c.user);
         retype(child("passField"), QStringLiteral("new"));
 
         QTest::mouseClick(child<QPushButton>("saveButton"), Qt::LeftButton);
@@ -228,6 +270,73 @@ TEST_F(PreferencesWindowTest, AFailedSaveWarnsOnTheWindowAndKeepsItOpenAsTyped) 
     }
     EXPECT_EQ(saves, 0);
     EXPECT_EQ(defaults->values, before);
+}
+
+TEST_F(PreferencesWindowTest, ALockedSettingIsReadOnlyAndItsSaveLeavesTheUsersValue) {
+    defaults->organisation["serverURL"] = {"https://quota.org.example", true};
+    defaults->organisation["shareHost"] = {"fs.org.example", false};
+    controller->showWindow();
+    EXPECT_EQ(text("urlField"), "https://quota.org.example");
+    EXPECT_TRUE(child("urlField")->isReadOnly());
+    EXPECT_EQ(child("urlField")->toolTip().toStdString(), L("prefs.locked"));
+    EXPECT_EQ(text("serverField"), "files.example.net") << "unlocked: the user's value";
+    EXPECT_FALSE(child("serverField")->isReadOnly());
+    EXPECT_FALSE(child("userField")->isReadOnly());
+
+    QTest::keyClicks(child("urlField"), QStringLiteral("/typed"));
+    EXPECT_EQ(text("urlField"), "https://quota.org.example");
+    retype(child("serverField"), QStringLiteral("fs3.example.net"));
+    QTest::keyClick(child("serverField"), Qt::Key_Return);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(defaults->values.at("serverURL"), "https://quota.example.net");
+    EXPECT_EQ(defaults->values.at("shareHost"), "fs3.example.net");
+
+    // Unlocked again, the field is editable the next time the window is shown.
+    defaults->organisation.clear();
+    controller->showWindow();
+    EXPECT_FALSE(child("urlField")->isReadOnly());
+    EXPECT_TRUE(child("urlField")->toolTip().isEmpty());
+}
+
+TEST_F(PreferencesWindowTest, StartAtLoginWritesAndRemovesTheUsersOverrideOnly) {
+    controller->showWindow();
+    auto* box = child<QCheckBox>("autostartBox");
+    EXPECT_EQ(box->text().toStdString(), L("prefs.autostart"));
+    EXPECT_FALSE(box->isEnabled()) << "no system entry installed: nothing to start";
+    controller->close();
+
+    const std::string entry = "[Desktop Entry]\nType=Application\nExec=larchwell\n";
+    home.write(systemEntry().lexically_relative(home.path()), entry);
+    controller->showWindow();
+    ASSERT_TRUE(box->isEnabled());
+    EXPECT_TRUE(box->isChecked()) << "on while the system entry is installed";
+
+    box->click();
+    QTest::keyClick(child("userField"), Qt::Key_Return);
+    EXPECT_EQ(saves, 1);
+    EXPECT_NE(contents(override()).find("\nHidden=true\n"), std::string::npos);
+    EXPECT_EQ(contents(systemEntry()), entry);
+
+    controller->showWindow();
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    QTest::keyClick(child("userField"), Qt::Key_Return);
+    EXPECT_EQ(saves, 2);
+    EXPECT_FALSE(std::filesystem::exists(override()));
+    EXPECT_EQ(contents(systemEntry()), entry);
+}
+
+TEST_F(PreferencesWindowTest, AStartAtLoginThatCannotBeChangedIsSaidAndTheWindowStays) {
+    home.write(systemEntry().lexically_relative(home.path()),
+               "[Desktop Entry]\nType=Application\n");
+    home.write("config/autostart", "a file where the folder should be");
+    controller->showWindow();
+    child<QCheckBox>("autostartBox")->click();
+    QTest::keyClick(child("userField"), Qt::Key_Return);
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(window()->isVisible());
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->text().toStdString(), L("prefs.autostart_error"));
 }
 
 } // namespace

@@ -20,10 +20,33 @@ class RecordingController final : public AppDelegate::Controller {
     ~RecordingController() override { log_.push_back("drop " + number_); }
     void start() override { log_.push_back("start " + number_); }
     void stop() override { log_.push_back("stop " + number_); }
+    void openPreferences() override { log_.push_back("preferences " + number_); }
+    void refresh() override { log_.push_back("refresh " + number_); }
 
   private:
     Log& log_;
     std::string number_;
+};
+
+// The delegate's own preferences window: "window made", "window shown", "window closed"; `save`
+// plays a successful save (the window closes, then the action runs).
+class RecordingPreferences final : public PreferencesWindow {
+  public:
+    RecordingPreferences(Log& log, std::function<void()> onSaved, RecordingPreferences*& last)
+        : log_(log), onSaved_(std::move(onSaved)) {
+        log_.push_back("window made");
+        last = this;
+    }
+    void showWindow() override { log_.push_back("window shown"); }
+    void close() override { log_.push_back("window closed"); }
+    void save() {
+        close();
+        onSaved_();
+    }
+
+  private:
+    Log& log_;
+    std::function<void()> onSaved_;
 };
 
 class AppDelegateTest : public ::testing::Test {
@@ -35,7 +58,10 @@ class AppDelegateTest : public ::testing::Test {
         defaults->values["shareHost"] = shareHost;
         return AppDelegate::create(
             testing::fakeMountTable(mounts), testing::fakeMountEvents(mounts),
-            [this] { return std::make_unique<RecordingController>(log, ++made); });
+            [this] { return std::make_unique<RecordingController>(log, ++made); },
+            [this](std::function<void()> onSaved) {
+                return std::make_unique<RecordingPreferences>(log, std::move(onSaved), window);
+            });
     }
 
     std::shared_ptr<testing::FakeUserDefaults> defaults =
@@ -43,6 +69,7 @@ class AppDelegateTest : public ::testing::Test {
     std::shared_ptr<testing::FakeMounts> mounts = std::make_shared<testing::FakeMounts>();
     Log log;
     int made = 0;
+    RecordingPreferences* window = nullptr;
 };
 
 TEST_F(AppDelegateTest, AnEmptyFileServerNeverShowsTheItemWhateverIsMounted) {
@@ -127,6 +154,53 @@ TEST_F(AppDelegateTest, TerminatingStopsAnActiveControllerAndDoesNothingWhileIdl
     idle->applicationDidFinishLaunching();
     idle->applicationWillTerminate();
     EXPECT_EQ(log, Log{});
+}
+
+TEST_F(AppDelegateTest, PreferencesWithoutAControllerAreTheDelegatesOwnAndTheirSaveActivates) {
+    mounts->names = {"//files.example.net/home"};
+    const auto delegate = makeDelegate("files.example.org");
+    delegate->applicationDidFinishLaunching();
+    delegate->refresh();
+    delegate->openPreferences();
+    delegate->openPreferences();
+    EXPECT_EQ(log, (Log{"window made", "window shown", "window shown"})) << "one window, reused";
+
+    // The user corrects the file server; the rule runs at once, not at the next mount event.
+    log.clear();
+    defaults->values["shareHost"] = "files.example.net";
+    window->save();
+    EXPECT_EQ(log, (Log{"window closed", "make 1", "start 1", "window closed"}));
+
+    // Now the controller's own window answers, and a refresh polls.
+    log.clear();
+    delegate->openPreferences();
+    delegate->refresh();
+    EXPECT_EQ(log, (Log{"preferences 1", "refresh 1"}));
+
+    // Once the share has gone, the delegate's window serves again (the same one).
+    log.clear();
+    mounts->unmount("//files.example.net/home");
+    delegate->openPreferences();
+    EXPECT_EQ(log, (Log{"stop 1", "drop 1", "window shown"}));
+}
+
+TEST_F(AppDelegateTest, ASaveThatDoesNotMatchAMountedServerShowsNothing) {
+    mounts->names = {"//nas.example.org/home"};
+    const auto delegate = makeDelegate("files.example.org");
+    delegate->applicationDidFinishLaunching();
+    delegate->openPreferences();
+    log.clear();
+    window->save();
+    EXPECT_EQ(log, Log{"window closed"});
+}
+
+TEST_F(AppDelegateTest, AMountWhileTheDelegatesWindowIsOpenClosesItForTheControllers) {
+    const auto delegate = makeDelegate("files.example.org");
+    delegate->applicationDidFinishLaunching();
+    delegate->openPreferences();
+    log.clear();
+    mounts->mount("//files.example.org/home");
+    EXPECT_EQ(log, (Log{"make 1", "start 1", "window closed"}));
 }
 
 TEST_F(AppDelegateTest, TheWatchersActionDoesNotKeepTheDelegateAlive) {

@@ -74,6 +74,14 @@ struct PairCase {
     bool shared;
 };
 
+template <std::size_t N> void expectPairs(const PairCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first + " | " + c.second);
+        EXPECT_EQ(sharesParentDomain(c.first, c.second), c.shared);
+        EXPECT_EQ(sharesParentDomain(c.second, c.first), c.shared);
+    }
+}
+
 TEST(HostMatchSharesParentDomain, Table) {
     const PairCase cases[] = {
         {"files.example.org", "quota.example.org", true},
@@ -106,11 +114,33 @@ TEST(HostMatchSharesParentDomain, Table) {
         // Ill-formed bytes are not merged into one replacement character.
         {"\xFE", "\xFF", false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.first + " | " + c.second);
-        EXPECT_EQ(sharesParentDomain(c.first, c.second), c.shared);
-        EXPECT_EQ(sharesParentDomain(c.second, c.first), c.shared);
-    }
+    expectPairs(cases);
+}
+
+// Under a public suffix the label rule would say yes, yet the two names belong to unrelated
+// parties; within one registered domain the answer stays yes.
+TEST(HostMatchSharesParentDomain, OneRegistrableDomainByThePublicSuffixList) {
+    const PairCase cases[] = {
+        {"files.ltd.uk", "quota.ltd.uk", false},
+        {"files.school.k12.ca.us", "quota.other.k12.ca.us", false},
+        {"k12.ca.us", "quota.k12.ca.us", false},
+        {"alice.github.io", "mallory.github.io", false},
+        {"github.io", "mallory.github.io", false},
+        {"files.herokuapp.com", "quota.herokuapp.com", false},
+        {"files.s3.amazonaws.com", "quota.s3.amazonaws.com", false},
+        {"files.example.blogspot.com", "quota.example.blogspot.com", true},
+        {"files.school.k12.ca.us", "quota.school.k12.ca.us", true},
+        {"files.uni-x.ac.uk", "quota.uni-x.ac.uk", true},
+        {"files.dept.example.com", "quota.example.com", true},
+        {"files.example.co.jp", "quota.example.co.jp", true},
+        {"files.bücher.de", "quota.bücher.de", true},
+        {"files.corp.internal", "quota.corp.internal", true}, // unlisted top-level label
+        // What the label rule refuses stays refused.
+        {"files.co.uk", "quota.co.uk", false},
+        {"files.example.org", "quota.example.net", false},
+    };
+    expectPairs(cases);
+    EXPECT_TRUE(sharesParentDomain("github.io", "GitHub.io.")) << "one host is one host";
 }
 
 TEST(HostMatch, ArbitraryBytesDoNotCrash) {

@@ -1,6 +1,8 @@
 #include "StringsTable.h"
 #include "TextLookup.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -62,6 +64,30 @@ const std::map<std::string, std::string> programKeys = {
     {"prefs.cancel", ""},
     {"prefs.keychain_error", "d"},
     {"prefs.settings_error", ""},
+    {"prefs.username_colon", ""},
+    {"error.file_server_domain.tip", ""},
+    {"prefs.keychain_error.not_available", ""},
+    {"prefs.keychain_error.cancelled", ""},
+    {"prefs.keychain_error.auth_failed", ""},
+    {"prefs.keychain_error.io", ""},
+    {"prefs.locked", ""},
+    {"prefs.autostart", ""},
+    {"prefs.autostart_error", ""},
+    {"app.managed_settings_error", "@"},
+    {"app.no_display", ""},
+    {"app.no_session_bus", ""},
+    {"app.description", ""},
+    {"app.option.preferences", ""},
+    {"app.option.refresh", ""},
+    {"app.option.quit", ""},
+    {"app.unexpected_argument", "@"},
+    {"app.option.help", ""},
+    {"app.option.version", ""},
+    {"prefs.notifications", ""},
+    {"notify.body", "@@@"},
+    {"notify.credentials", ""},
+    {"notify.action.open", ""},
+    {"notify.action.preferences", ""},
 };
 
 const std::filesystem::path resources = std::filesystem::path(LARCHWELL_SOURCE_DIR) / "resources";
@@ -102,11 +128,19 @@ std::optional<std::string> argumentKinds(const std::string& format) {
     return result;
 }
 
-class LocalizedStringsTables : public ::testing::TestWithParam<const char*> {};
+// The languages the bundle ships: one folder `<language>.lproj` each.
+std::vector<std::string> languages() {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(resources))
+        if (entry.is_directory() && entry.path().extension() == ".lproj")
+            found.push_back(entry.path().stem().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
 
-TEST_P(LocalizedStringsTables, HoldExactlyTheProgramsKeysWithTheirArguments) {
-    std::ifstream file(resources / (std::string(GetParam()) + ".lproj") / "Localizable.strings",
-                       std::ios::binary);
+// The table of `language` holds exactly the program's keys, each with its arguments.
+void expectProgramsKeys(const std::string& language) {
+    std::ifstream file(resources / (language + ".lproj") / "Localizable.strings", std::ios::binary);
     ASSERT_TRUE(file);
     std::stringstream bytes;
     bytes << file.rdbuf();
@@ -129,7 +163,16 @@ TEST_P(LocalizedStringsTables, HoldExactlyTheProgramsKeysWithTheirArguments) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, LocalizedStringsTables, ::testing::Values("en", "de", "fr"));
+// Every table found is checked as the test runs, so a table added later needs no change here.
+TEST(LocalizedStringsTables, HoldExactlyTheProgramsKeysWithTheirArguments) {
+    const auto found = languages();
+    for (const char* language : {"en", "de", "fr"})
+        EXPECT_NE(std::find(found.begin(), found.end(), language), found.end()) << language;
+    for (const auto& language : found) {
+        SCOPED_TRACE(language);
+        expectProgramsKeys(language);
+    }
+}
 
 TEST(LocalizedStringsTables, TooltipTakesItsFourArgumentsInOrder) {
     const FormatArg args[] = {"ann", "42 %", "7 %", "OK"};

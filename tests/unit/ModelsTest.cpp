@@ -95,6 +95,38 @@ TEST(DecodeQuota, AcceptsWellFormedReports) {
     }
 }
 
+TEST(DecodeQuota, TokenThatCannotGoInAHeaderIsNoSession) {
+    struct Case {
+        const char* name;
+        const char* tokenJSON; // as written in the document
+        bool kept;
+    };
+    const Case cases[] = {
+        {"carriage return", R"("t\rX")", false},
+        {"line feed", R"("t\nX-Injected: 1")", false},
+        {"CR LF", R"("t\r\n")", false},
+        {"NUL", R"("t\u0000k")", false},
+        {"tab", R"("t\tk")", false},
+        {"escape", R"("t\u001bk")", false},
+        {"DEL", R"("t\u007fk")", false},
+        {"C1 control", R"("t\u0085k")", false},
+        {"ordinary token", R"("eyJ0.a-b_c~d+e/f=")", true},
+        {"inner blank and non-ASCII letters", R"("t k \u00e9")", true},
+    };
+    for (const auto& c : cases) {
+        const std::string body = R"({"user":"alice","session":{"token":)" +
+                                 std::string(c.tokenJSON) + R"(,"expires_at":0,"ttl_seconds":60}})";
+        const auto result = decodeQuota(body);
+        const auto* quota = std::get_if<Quota>(&result);
+        ASSERT_NE(quota, nullptr) << c.name << ": the report itself still decodes";
+        EXPECT_EQ(quota->user, "alice") << c.name;
+        EXPECT_EQ(quota->session.has_value(), c.kept) << c.name;
+    }
+    // The block must still be well formed: a bad token does not excuse a missing field.
+    EXPECT_TRUE(std::holds_alternative<DecodeError>(
+        decodeQuota(R"({"session":{"token":"t\r","expires_at":0}})")));
+}
+
 struct BadCase {
     const char* name;
     std::string body;

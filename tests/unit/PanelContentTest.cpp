@@ -34,8 +34,8 @@ TEST(PanelReport, WithoutDimensionsShowsOkAndNoFigures) {
 
     EXPECT_EQ(content.statusTitle, glyph(Status::ok));
     EXPECT_EQ(content.statusDescription,
-              L("tray.tooltip", "alice", noValue, noValue, label(Status::ok)));
-    EXPECT_EQ(content.heading, L("title.home.user", "alice"));
+              L("tray.tooltip", "\u2068alice\u2069", noValue, noValue, label(Status::ok)));
+    EXPECT_EQ(content.heading, L("title.home.user", "\u2068alice\u2069"));
     for (const GaugeContent* gauge : {&content.spaceGauge, &content.filesGauge}) {
         EXPECT_EQ(gauge->percent, std::nullopt);
         EXPECT_EQ(gauge->caption, "");
@@ -76,7 +76,7 @@ TEST(PanelReport, TitleJoinsWorstStatusWithTopPercentageOfEitherDimension) {
     const PanelContent content = renderReport(quota, en);
 
     EXPECT_EQ(content.statusTitle, withPercent(Status::approachSoft, 97));
-    EXPECT_EQ(content.statusDescription, L("tray.tooltip", "bob", formatPercent(92, en),
+    EXPECT_EQ(content.statusDescription, L("tray.tooltip", "\u2068bob\u2069", formatPercent(92, en),
                                            formatPercent(97, en), label(Status::approachSoft)));
     EXPECT_FALSE(content.actionRowVisible);
     EXPECT_EQ(content.spaceGauge,
@@ -151,6 +151,40 @@ TEST(PanelReport, UnknownStatusStringReadsAsOk) {
     }
 }
 
+// The service's words reach the user only as one line, isolated, of bounded length.
+TEST(PanelReport, UserNameFromTheServiceIsOneIsolatedLineOfBoundedLength) {
+    struct Case {
+        const char* name;
+        std::string user;
+        std::string shown; // between the isolates
+    };
+    const Case table[] = {
+        {"CR LF", "alice\r\nAction required: call +1 555", "alice Action required: call +1 555"},
+        {"line separator", "alice\u2028bob", "alice bob"},
+        {"right-to-left override", "alice\u202Egnp.exe", "alicegnp.exe"},
+        {"500 characters", std::string(500, 'a'), std::string(39, 'a') + "\u2026"},
+        {"exactly 40 characters", std::string(40, 'b'), std::string(40, 'b')},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        Quota quota;
+        quota.user = c.user;
+        const PanelContent content = renderReport(quota, en);
+        const std::string isolated = "\u2068" + c.shown + "\u2069";
+        EXPECT_EQ(content.heading, L("title.home.user", isolated));
+        EXPECT_EQ(content.statusDescription,
+                  L("tray.tooltip", isolated, noValue, noValue, label(Status::ok)));
+    }
+}
+
+TEST(PanelFailure, TransportTextIsOneIsolatedLineOfBoundedLength) {
+    const PanelContent content =
+        renderFailure(QuotaError::network("refused\r\n\u202E" + std::string(300, 'x')), "");
+    const std::string shown = "\u2068refused " + std::string(151, 'x') + "\u2026\u2069";
+    EXPECT_EQ(content.errorLine.text, L("error.network", shown));
+    EXPECT_EQ(content.statusDescription, "Larchwell \u2014 " + L("error.network", shown));
+}
+
 TEST(PanelReport, MissingUserShowsDashInHeadingAndTooltip) {
     Quota quota;
     quota.space = dimension(50, 100, 200);
@@ -169,7 +203,10 @@ TEST(PanelFailure, ClearsEveryFigureAndShowsTheErrorWithItsHint) {
     };
     const Case table[] = {
         {QuotaError::of(QuotaError::Kind::unauthorized), L("error.auth_paused")},
-        {QuotaError::of(QuotaError::Kind::notConfigured), L("error.tip", shareHost)},
+        {QuotaError::of(QuotaError::Kind::notConfigured),
+         L("error.tip", "\u2068" + shareHost + "\u2069")},
+        {QuotaError::of(QuotaError::Kind::fileServerOutOfDomain),
+         L("error.file_server_domain.tip")},
         {QuotaError::decode("unexpected end of input"), std::nullopt},
         {QuotaError::http(503), std::nullopt},
         {QuotaError::network("connection refused"), std::nullopt},

@@ -56,7 +56,8 @@ TEST_F(PreferencesSaveTest, StoresTheNormalisedURLAndTrimmedNamesAndReopensWithT
 
     EXPECT_EQ(defaults->values, (Values{{"serverURL", "https://quota.example.net"},
                                         {"shareHost", "files.example.net"},
-                                        {"username", "alice"}}));
+                                        {"username", "alice"},
+                                        {"notifications", "true"}}));
     EXPECT_EQ(keyring.genericPassword(appItem("alice")), " pass word ")
         << "the password is kept exactly as typed";
     EXPECT_EQ(loadPreferences(keyring),
@@ -188,6 +189,34 @@ TEST_F(PreferencesSaveTest, AKeyringFailureStoresNothingElseAndReportsTheStatus)
     EXPECT_EQ(keyring.genericPasswordCount(), 1u);
 }
 
+TEST_F(PreferencesSaveTest, AKnownKeyringStatusSaysWhatToDoAndKeepsTheNumber) {
+    const std::pair<OSStatus, const char*> cases[] = {
+        {KeychainStatus::notAvailable, "prefs.keychain_error.not_available"},
+        {KeychainStatus::userCanceled, "prefs.keychain_error.cancelled"},
+        {KeychainStatus::authFailed, "prefs.keychain_error.auth_failed"},
+        {KeychainStatus::ioError, "prefs.keychain_error.io"},
+    };
+    for (const auto& [status, advice] : cases) {
+        keyring.scriptStatus(Call::update, status);
+        const PreferencesSaveOutcome outcome = savePreferences(
+            {"https://quota.example.net", "files.example.net", "bob", "pw"}, keyring);
+        EXPECT_EQ(outcome.kind, Kind::alert);
+        EXPECT_EQ(outcome.message, L("prefs.keychain_error", status) + ' ' + L(advice));
+        EXPECT_NE(outcome.message.find(std::to_string(status)), std::string::npos);
+    }
+}
+
+TEST_F(PreferencesSaveTest, ALockedServiceURLIsNeitherCheckedNorWritten) {
+    defaults->organisation["serverURL"] = {"not a url", true};
+    defaults->values["serverURL"] = "https://mine.example.net";
+    const PreferencesSaveOutcome outcome =
+        savePreferences({"not a url", "files.example.net", "bob", ""}, keyring);
+    EXPECT_EQ(outcome.kind, Kind::saved);
+    EXPECT_EQ(defaults->values.at("serverURL"), "https://mine.example.net");
+    EXPECT_EQ(defaults->values.at("shareHost"), "files.example.net");
+    EXPECT_EQ(defaults->values.at("username"), "bob");
+}
+
 TEST_F(PreferencesSaveTest, ARejectedURLStoresNothingAndLeavesTheKeyringAlone) {
     struct Case {
         std::string url;
@@ -198,6 +227,8 @@ TEST_F(PreferencesSaveTest, ARejectedURLStoresNothingAndLeavesTheKeyringAlone) {
         {"  \n", "error.bad_url"},
         {"https:///quota", "error.bad_url"},
         {"https://quota.example.net?x=1", "error.bad_url"},
+        {"https://quota.example.net:65536", "error.bad_url"},
+        {"https://quota.example.net:/", "error.bad_url"},
         {"http://quota.example.net", "error.insecure_url"},
         {"quota.example.net", "error.insecure_url"},
     };
@@ -212,13 +243,35 @@ TEST_F(PreferencesSaveTest, ARejectedURLStoresNothingAndLeavesTheKeyringAlone) {
     EXPECT_TRUE(keyring.calls().empty());
 }
 
+TEST_F(PreferencesSaveTest, AUserNameWithAColonIsRefusedBeforeAnythingIsStored) {
+    storePrevious("alice", "old");
+    const Values before = defaults->values;
+    for (const char* name : {"bob:x", ":bob", " bob: "}) {
+        const PreferencesSaveOutcome outcome = savePreferences(
+            {"https://quota.example.net", "files.example.net", name, "pw"}, keyring);
+        EXPECT_EQ(outcome, (PreferencesSaveOutcome{Kind::alert, L("prefs.username_colon")}))
+            << name;
+    }
+    EXPECT_EQ(defaults->values, before);
+    EXPECT_TRUE(keyring.calls().empty());
+}
+
 TEST_F(PreferencesSaveTest, AnEmptyFileServerIsStoredAsTheEmptyString) {
     ASSERT_EQ(savePreferences({"http://127.0.0.1:8080/", " \t", "", ""}, keyring).kind,
               Kind::saved);
-    EXPECT_EQ(
-        defaults->values,
-        (Values{{"serverURL", "http://127.0.0.1:8080"}, {"shareHost", ""}, {"username", ""}}));
+    EXPECT_EQ(defaults->values, (Values{{"serverURL", "http://127.0.0.1:8080"},
+                                        {"shareHost", ""},
+                                        {"username", ""},
+                                        {"notifications", "true"}}));
     EXPECT_EQ(Settings::shareHost(), "") << "not the default";
+}
+
+TEST_F(PreferencesSaveTest, TheNotificationsCheckboxIsStoredAndShownAgain) {
+    PreferencesFields typed{"https://quota.example.net", "files.example.net", "", ""};
+    typed.notifications = false;
+    ASSERT_EQ(savePreferences(typed, keyring).kind, Kind::saved);
+    EXPECT_EQ(defaults->values.at("notifications"), "false");
+    EXPECT_EQ(loadPreferences(keyring), typed);
 }
 
 TEST_F(PreferencesSaveTest, ARefusedSettingsWriteIsNotReportedAsSaved) {

@@ -166,6 +166,24 @@ TEST_F(QuotaClientTest, RejectedTokenFallsBackToBasicWithinTheSameFetch) {
     EXPECT_EQ(lastTask()->header("Authorization").rfind("Basic ", 0), 0u) << "token dropped";
 }
 
+TEST_F(QuotaClientTest, ReportWithATokenThatCannotTravelIsShownAndBasicFollows) {
+    const auto first = fetchAnswered(200, report(tokenBlock(R"(tok\r\nX-Injected: 1)", 0)));
+    ASSERT_TRUE(first->succeeded()) << "the report still shows";
+    EXPECT_EQ(std::get<Quota>(*first->result).user, "alice");
+
+    const auto second = fetch();
+    EXPECT_EQ(session->tasks.size(), 1u) << "no bearer request goes out at once";
+    drain();
+    ASSERT_EQ(session->tasks.size(), 2u);
+    EXPECT_EQ(lastTask()->header("Authorization"), "Basic YWxpY2U6c2VjcmV0");
+    lastTask()->answer(200, report(tokenBlock("tok-2", 0)));
+    drain();
+    EXPECT_TRUE(second->succeeded());
+
+    fetch();
+    EXPECT_EQ(lastTask()->header("Authorization"), "Bearer tok-2") << "a sound token is used";
+}
+
 TEST_F(QuotaClientTest, RefusedBasicCredentialsAreNotSentAgainUntilSomethingChanges) {
     EXPECT_TRUE(fetchAnswered(401, "")->failedWith(Kind::unauthorized));
     ASSERT_EQ(session->tasks.size(), 1u);

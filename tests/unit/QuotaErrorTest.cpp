@@ -20,11 +20,12 @@ TEST(QuotaErrorDescription, LooksUpTheKeyOfEachCase) {
     const Row rows[] = {
         {QuotaError::http(503), L("error.http", 503)},
         {QuotaError::http(-1), L("error.http", -1)},
-        {QuotaError::network("Connection refused"), L("error.network", "Connection refused")},
+        {QuotaError::network("Connection refused"),
+         L("error.network", "\u2068Connection refused\u2069")},
         {QuotaError::network(""), L("error.network", "")},
         // A payload is an argument, never a format of its own.
         {QuotaError::decode("\"space.used\" is %@ %d"),
-         L("error.decode", "\"space.used\" is %@ %d")},
+         L("error.decode", "\u2068\"space.used\" is %@ %d\u2069")},
         {QuotaError::decode(""), L("error.decode", "")},
         {QuotaError::of(Kind::badURL), L("error.bad_url")},
         {QuotaError::of(Kind::insecureURL), L("error.insecure_url")},
@@ -120,7 +121,7 @@ TEST(ParseAnswer, BadReportCarriesTheDecodersDescription) {
     EXPECT_EQ(error->kind, Kind::decode);
     EXPECT_EQ(error->detail, std::get<DecodeError>(decodeQuota(body)).description);
     EXPECT_NE(error->detail.find("space.used"), std::string::npos) << error->detail;
-    EXPECT_EQ(error->description(), L("error.decode", error->detail));
+    EXPECT_EQ(error->description(), L("error.decode", "\u2068" + error->detail + "\u2069"));
 }
 
 } // namespace

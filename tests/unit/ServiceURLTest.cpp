@@ -116,6 +116,28 @@ TEST(ServiceURL, PartsABaseMustNotHaveAreInvalid) {
     });
 }
 
+TEST(ServiceURL, PortMustBeOneAConnectionCanUse) {
+    expectCases({
+        {"https://quota.example.org:0", "https://quota.example.org:0", Check::invalid()},
+        {"https://quota.example.org:65536", "https://quota.example.org:65536", Check::invalid()},
+        {"https://quota.example.org:99999/", "https://quota.example.org:99999", Check::invalid()},
+        {"https://quota.example.org:4294967739", "https://quota.example.org:4294967739",
+         Check::invalid()}, // 443 modulo 2^32
+        {"https://h:/", "https://h:", Check::invalid()},
+        {"https://h:", "https://h:", Check::invalid()},
+        {"https://h:abc/", "https://h:abc", Check::invalid()},
+        {"https://[::1]:", "https://[::1]:", Check::invalid()},
+        // Refused as a bad URL even where plain http alone would make it insecure.
+        {"http://quota.example.org:0", "http://quota.example.org:0", Check::invalid()},
+        {"http://localhost:70000", "http://localhost:70000", Check::invalid()},
+        {"https://h:1", "https://h:1", Check::ok("https://h:1/quota")},
+        {"https://h:65535/", "https://h:65535", Check::ok("https://h:65535/quota")},
+        {"https://h:00443", "https://h:00443", Check::ok("https://h:00443/quota")},
+        {"http://127.0.0.1:8080/api", "http://127.0.0.1:8080/api",
+         Check::ok("http://127.0.0.1:8080/api/quota")},
+    });
+}
+
 TEST(ServiceURL, NormalizeRemovesOnlyOneQuotaEndingAfterAnAuthority) {
     const std::pair<std::string, std::string> cases[] = {
         {"://x/quota", "://x"},

@@ -67,6 +67,50 @@ TEST_F(SettingsTest, ARefusedWriteIsReportedAndChangesNothing) {
     EXPECT_EQ(Settings::username(), "");
 }
 
+TEST_F(SettingsTest, TheUsersValueOverTheOrganisationsOverTheBuildDefaultPerKey) {
+    store->organisation["serverURL"] = {"https://quota.org.example", false};
+    store->organisation["shareHost"] = {"fs.org.example", false};
+    store->values["shareHost"] = "mine.example.net";
+    EXPECT_EQ(Settings::serverURL(), "https://quota.org.example");
+    EXPECT_EQ(Settings::shareHost(), "mine.example.net");
+    EXPECT_EQ(Settings::username(), "");
+    store->organisation["username"] = {"staff", false};
+    EXPECT_EQ(Settings::username(), "staff");
+    EXPECT_FALSE(Settings::locked(Settings::Key::serverURL));
+}
+
+TEST_F(SettingsTest, ALockedKeyIgnoresTheUsersValueAndIsNeverWritten) {
+    store->values = {{"serverURL", "https://mine.example.net"}, {"shareHost", "mine.example.net"}};
+    store->organisation["serverURL"] = {"https://quota.org.example", true};
+    // Locked without a value of its own: the build default holds.
+    store->organisation["shareHost"] = {std::nullopt, true};
+    EXPECT_TRUE(Settings::locked(Settings::Key::serverURL));
+    EXPECT_TRUE(Settings::locked(Settings::Key::shareHost));
+    EXPECT_FALSE(Settings::locked(Settings::Key::username));
+    EXPECT_EQ(Settings::serverURL(), "https://quota.org.example");
+    EXPECT_EQ(Settings::shareHost(), defaultShareHost());
+
+    store->failWrites = true; // proves the locked writes never reach the store
+    EXPECT_TRUE(Settings::setServerURL("https://other.example.net"));
+    EXPECT_TRUE(Settings::setShareHost("other.example.net"));
+    EXPECT_FALSE(Settings::setUsername("alice"));
+    EXPECT_EQ(store->values.at("serverURL"), "https://mine.example.net");
+    EXPECT_EQ(store->values.at("shareHost"), "mine.example.net");
+}
+
+// On unless switched off: nothing stored, or anything but "false" (a hand-edited file), is on.
+TEST_F(SettingsTest, NotificationsAreOnUnlessFalseIsStored) {
+    EXPECT_TRUE(Settings::notifications());
+    ASSERT_TRUE(Settings::setNotifications(false));
+    EXPECT_EQ(store->values.at("notifications"), "false");
+    EXPECT_FALSE(Settings::notifications());
+    ASSERT_TRUE(Settings::setNotifications(true));
+    EXPECT_EQ(store->values.at("notifications"), "true");
+    EXPECT_TRUE(Settings::notifications());
+    store->values["notifications"] = "no";
+    EXPECT_TRUE(Settings::notifications());
+}
+
 TEST(SettingsWithoutStore, BehavesAsAnEmptyStoreInMemory) {
     Settings::useStore(nullptr);
     EXPECT_EQ(Settings::serverURL(), defaultServiceURL());

@@ -48,6 +48,7 @@ class StatusControllerTest : public ::testing::Test {
                 return std::make_unique<RecordingPreferences>(prefs);
             },
             application,
+            [this](const FetchResult& result) { shownResults.push_back(result); },
         });
     }
     void TearDown() override { Settings::useStore(nullptr); }
@@ -85,6 +86,7 @@ class StatusControllerTest : public ::testing::Test {
     std::shared_ptr<RecordingPreferences::Record> prefs =
         std::make_shared<RecordingPreferences::Record>();
     int preferencesMade = 0;
+    std::vector<FetchResult> shownResults; // what the controller handed on as shown
     RecordingStatusItem* statusItem = nullptr;
     RecordingPopover* popover = nullptr;
     ManualPathMonitor* pathMonitor = nullptr;
@@ -210,6 +212,45 @@ TEST_F(StatusControllerTest, SavingPreferencesDuringAFetchCancelsItAndFetchesOnc
     answer();
     EXPECT_EQ(requests(), 2u);
     EXPECT_FALSE(controller->isPolling());
+}
+
+// Handed on exactly what the panel shows: reports and failures, but neither superseded work
+// nor a failure that met the network down.
+TEST_F(StatusControllerTest, OnlyShownResultsAreHandedOn) {
+    controller->start();
+    answer();
+    ASSERT_EQ(shownResults.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<Quota>(shownResults[0]));
+
+    controller->refreshClicked();
+    drain();
+    client->resetSession();
+    drain();
+    controller->refreshClicked();
+    network(false);
+    answer(500, "");
+    EXPECT_EQ(shownResults.size(), 1u);
+
+    network(true);
+    answer(401, "");
+    ASSERT_EQ(shownResults.size(), 2u);
+    EXPECT_EQ(std::get<QuotaError>(shownResults[1]),
+              QuotaError::of(QuotaError::Kind::unauthorized));
+}
+
+TEST_F(StatusControllerTest, RevealOpensThePopoverOrWithoutTrayThePreferences) {
+    controller->start();
+    controller->reveal();
+    controller->reveal(); // an open popover stays open
+    EXPECT_TRUE(popover->isShown());
+    EXPECT_EQ(preferencesMade, 0);
+
+    popover->close();
+    statusItem->shown = false;
+    controller->reveal();
+    EXPECT_FALSE(popover->isShown());
+    EXPECT_EQ(prefs->shows, 1);
+    EXPECT_EQ(application->activations, 1);
 }
 
 TEST_F(StatusControllerTest, PreferencesWindowIsMadeOnceAndReused) {

@@ -5,12 +5,24 @@
 
 #include <iostream>
 #include <string>
+#include <string_view>
 
 using larchwell::ServiceURL::Check;
 
 int main(int argc, char** argv) {
+    constexpr const char* usage = "usage: larchwell_check_default_url SERVICE_URL\n";
+    // No URL begins with a dash, so every such argument is an option.
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+        std::cout << usage;
+        return 0;
+    }
+    if (first.starts_with('-')) {
+        std::cerr << "unknown option " << first << "\n" << usage;
+        return 2;
+    }
     if (argc != 2) {
-        std::cerr << "usage: " << argv[0] << " <service URL>\n";
+        std::cerr << usage;
         return 2;
     }
     const std::string value = argv[1];

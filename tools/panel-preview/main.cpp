@@ -5,6 +5,7 @@
 // once in the desktop's palette and once more, with "-dark" in its name, in a dark one. The
 // texts and numbers follow the environment as in the program. Runs on the offscreen platform
 // unless QT_QPA_PLATFORM says otherwise.
+#include "CommandLine.h"
 #include "Formatting.h"
 #include "PanelContent.h"
 #include "PanelView.h"
@@ -43,7 +44,6 @@ QPalette darkPalette() {
     const QColor text(0xE8, 0xE8, 0xEA);
     QPalette palette(text, window, window.lighter(160), window.darker(160), window.lighter(120),
                      text, QColor(0xFF, 0xFF, 0xFF), QColor(0x1E, 0x1E, 0x20), window);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x98, 0x98, 0x9D));
     palette.setColor(QPalette::ToolTipBase, window);
     palette.setColor(QPalette::ToolTipText, text);
     return palette;
@@ -66,9 +66,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const auto directory = preview::outputDirectory(argc, argv, "larchwell-panel-preview");
+    const preview::Request request = preview::parseCommandLine(
+        app, "Renders the popover panel for sample reports and an error, light and dark.",
+        "OUTPUT_DIR", "The folder the images are written to (made if need be).");
+    if (!request.output)
+        return request.exitCode;
+    const auto directory = preview::outputDirectory(*request.output);
     if (!directory)
-        return 2;
+        return 1;
 
     const Locale locale = currentLocale();
     const std::pair<const char*, PanelContent> views[] = {

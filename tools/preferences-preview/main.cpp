@@ -6,6 +6,7 @@
 // follow LANGUAGE as in the program. Runs on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise.
 #include "BuildConfig.h"
+#include "CommandLine.h"
 #include "FakeSecureItemStore.h"
 #include "FakeUserDefaults.h"
 #include "PreferencesWindowController.h"
@@ -22,10 +23,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const auto directory =
-        larchwell::preview::outputDirectory(argc, argv, "larchwell-preferences-preview");
+    const larchwell::preview::Request request = larchwell::preview::parseCommandLine(
+        app, "Renders the preferences window, and its warning, to images.", "OUTPUT_DIR",
+        "The folder the images are written to (made if need be).");
+    if (!request.output)
+        return request.exitCode;
+    const auto directory = larchwell::preview::outputDirectory(*request.output);
     if (!directory)
-        return 2;
+        return 1;
 
     using namespace larchwell;
     auto defaults = std::make_shared<testing::FakeUserDefaults>();

@@ -1,6 +1,5 @@
 #pragma once
-// What the preview tools share: the output folder from the command line, and widgets written
-// to images in it.
+// What the preview tools share: the output folder, and widgets written to images in it.
 
 #include <QDir>
 #include <QString>
@@ -10,15 +9,13 @@
 
 namespace larchwell::preview {
 
-// The folder named by the only argument, made if need be; none (after a message) otherwise.
-inline std::optional<QDir> outputDirectory(int argc, char** argv, const char* program) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", program);
+// The folder at `path`, made if need be; none (after a message) when it cannot be made.
+inline std::optional<QDir> outputDirectory(const QString& path) {
+    QDir directory(path);
+    if (!directory.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot make the folder %s\n", qPrintable(path));
         return std::nullopt;
     }
-    QDir directory(QString::fromLocal8Bit(argv[1]));
-    if (!directory.mkpath(QStringLiteral(".")))
-        return std::nullopt;
     return directory;
 }
 

@@ -74,11 +74,9 @@ std::optional<larchwell::quotaservice::QuotaService::Options> parse(int argc, ch
             options.issueTokens = false;
             continue;
         }
-        if (i + 1 >= argc) {
-            std::cerr << "missing value after " << flag << "\n" << usage;
-            return std::nullopt;
-        }
-        const std::string value = argv[++i];
+        // Read ahead: an unknown option is named as such even when nothing follows it.
+        const bool hasValue = i + 1 < argc;
+        const std::string value = hasValue ? argv[i + 1] : "";
         bool usable = true;
         if (flag == "--users") {
             options.usersFile = value;
@@ -120,6 +118,11 @@ std::optional<larchwell::quotaservice::QuotaService::Options> parse(int argc, ch
             std::cerr << "unknown option " << flag << "\n" << usage;
             return std::nullopt;
         }
+        if (!hasValue) {
+            std::cerr << "missing value after " << flag << "\n" << usage;
+            return std::nullopt;
+        }
+        ++i;
         if (!usable) {
             std::cerr << "unusable value for " << flag << "\n";
             return std::nullopt;

@@ -1,6 +1,7 @@
 // Draws the tray icon for each status glyph, with a two- and a three-digit percentage, at pixel
 // ratio 1 and 2, on a light and a dark panel, plus a magnified copy; writes one PNG sheet.
 
+#include "CommandLine.h"
 #include "Models.h"
 #include "StatusTitle.h"
 #include "TrayPicture.h"
@@ -45,10 +46,11 @@ std::vector<Row> rows() {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: larchwell-tray-icons OUTPUT.png\n");
-        return 2;
-    }
+    const preview::Request request =
+        preview::parseCommandLine(app, "Draws the tray icon for each status onto one sheet.",
+                                  "OUTPUT.png", "The image file the sheet is written to.");
+    if (!request.output)
+        return request.exitCode;
     const std::vector<Row> list = rows();
     constexpr int rowHeight = 100;
     constexpr int labelWidth = 190;
@@ -93,8 +95,8 @@ int main(int argc, char** argv) {
         }
     }
     painter.end();
-    if (!sheet.save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    if (!sheet.save(*request.output)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(*request.output));
         return 1;
     }
     return 0;

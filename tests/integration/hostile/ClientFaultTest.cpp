@@ -82,7 +82,8 @@ TEST_F(ClientFaultTest, UnreachableKeyringEndsAsNotConfiguredAndTheNextPollReads
         const PanelContent panel = renderFailure(*error, Settings::shareHost());
         EXPECT_EQ(panel.errorLine.text, L("error.not_configured"));
         EXPECT_TRUE(panel.hintLine.visible);
-        EXPECT_EQ(panel.hintLine.text, L("error.tip", c.shareHost));
+        EXPECT_EQ(panel.hintLine.text,
+                  L("error.tip", c.shareHost.empty() ? "" : "\u2068" + c.shareHost + "\u2069"));
         EXPECT_EQ(keychain->internetPasswordQueries() - queriesBefore, c.fileServerQueries);
         EXPECT_EQ(served(*service), servedBefore);
         EXPECT_EQ(session->tasks(), 0);

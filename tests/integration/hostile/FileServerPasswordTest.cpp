@@ -84,26 +84,34 @@ TEST_F(FileServerPasswordTest, IsSentOnlyToAServiceInItsParentDomain) {
     }
 }
 
-// Real names for the parent-domain rule, which loopback cannot give the service.
+// Real names for the parent-domain rule, which loopback cannot give the service; below a public
+// suffix (the Public Suffix List) unrelated parties sit side by side and get nothing.
 TEST_F(FileServerPasswordTest, ResolutionOffersItWithinTheParentDomainOnly) {
     using Lookup = Settings::CredentialLookup;
-    keychain->addInternetPassword("files.example.org", Protocol::smb, fileServerUser,
-                                  fileServerPassword);
     struct Case {
+        const char* fileServer;
         const char* serviceHost;
         Lookup expected;
         int queries;
     };
+    const Lookup found{Lookup::Kind::found, {fileServerUser, fileServerPassword}};
+    const Lookup outOfDomain{Lookup::Kind::fileServerOutOfDomain, {}};
     const Case cases[] = {
-        {"quota.example.org", {Lookup::Kind::found, {fileServerUser, fileServerPassword}}, 1},
-        {"quota.example.net", {Lookup::Kind::fileServerOutOfDomain, {}}, 0},
-        {"example.org.attacker.test", {Lookup::Kind::fileServerOutOfDomain, {}}, 0},
+        {"files.example.org", "quota.example.org", found, 1},
+        {"files.example.org", "quota.example.net", outOfDomain, 0},
+        {"files.example.org", "example.org.attacker.test", outOfDomain, 0},
+        {"files.school.k12.ca.us", "quota.school.k12.ca.us", found, 1},
+        {"files.school.k12.ca.us", "quota.other.k12.ca.us", outOfDomain, 0},
+        {"alice.github.io", "mallory.github.io", outOfDomain, 0},
+        {"files.ltd.uk", "quota.ltd.uk", outOfDomain, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.serviceHost);
+        SCOPED_TRACE(std::string(c.fileServer) + " | " + c.serviceHost);
+        keychain->addInternetPassword(c.fileServer, Protocol::smb, fileServerUser,
+                                      fileServerPassword);
         const int before = keychain->internetPasswordQueries();
-        const Lookup lookup = QuotaClient::resolveCredentials(
-            *keychain, "alice", "files.example.org", c.serviceHost, false);
+        const Lookup lookup =
+            QuotaClient::resolveCredentials(*keychain, "alice", c.fileServer, c.serviceHost, false);
         EXPECT_EQ(lookup.kind, c.expected.kind);
         EXPECT_EQ(lookup.credentials.user, c.expected.credentials.user);
         // Compared without printing it.

@@ -393,6 +393,34 @@ TEST_F(HostileServerTest, ABodyAfterA204CostsAtMostOnePoll) {
     EXPECT_TRUE(std::holds_alternative<Quota>(after)) << describe(after);
 }
 
+// A token no request header can carry, and a user name built to break the panel's title: the
+// report shows, its title on one line, and the next poll goes by Basic and works.
+TEST_F(HostileServerTest, AReportWithAnUnsendableTokenShowsAndTheNextPollUsesBasic) {
+    front.setBehaviour(LoopbackServer::respond(
+        200, R"({"user": "alice\r\nmallory\u2028\u202Eevil", "session": {"token": )"
+             R"("tok\r\nX-Injected: 1", "expires_at": 0, "ttl_seconds": 3600}})"));
+    connect(front.base());
+    const FetchResult first = fetch();
+    ASSERT_TRUE(std::holds_alternative<Quota>(first)) << describe(first);
+    EXPECT_FALSE(std::get<Quota>(first).session) << "no token that cannot travel";
+    const std::string heading = renderReport(std::get<Quota>(first), Locale{"en_US"}).heading;
+    EXPECT_EQ(heading.find_first_of("\r\n"), std::string::npos) << heading;
+    EXPECT_THAT(heading, HasSubstr("\u2068alice mallory evil\u2069"));
+
+    front.setBehaviour(LoopbackServer::relay(plain->port()));
+    front.cutConnections();
+    ASSERT_TRUE(eventually([&] { return front.finished() == front.connections(); }));
+    const long basicBefore = counted(*plain, "basic");
+    const FetchResult next = fetch();
+    ASSERT_TRUE(std::holds_alternative<Quota>(next)) << describe(next);
+    EXPECT_EQ(counted(*plain, "basic"), basicBefore + 1);
+    EXPECT_EQ(session->tasks(), 2) << "one request each, none refused by the session";
+
+    const long bearerBefore = counted(*plain, "bearer");
+    EXPECT_TRUE(std::holds_alternative<Quota>(fetch()));
+    EXPECT_EQ(counted(*plain, "bearer"), bearerBefore + 1) << "the service's sound token is used";
+}
+
 TEST_F(HostileServerTest, PlainHttpToAnotherHostIsRefusedBeforeAnyConnection) {
     for (const char* url : {"http://192.0.2.1", "http://quota.example.org",
                             "http://quota.example.org:8080/quota", "HTTP://10.0.0.1/"}) {

@@ -2,6 +2,7 @@
 // XEmbed tray (see with-display). Each host needs a process of its own: Qt chooses between
 // them once per process, so each suite runs only under the host it names.
 
+#include "FakeNotifier.h"
 #include "FakeUserDefaults.h"
 #include "Localization.h"
 #include "PopoverWindow.h"
@@ -242,7 +243,7 @@ TEST(StatusNotifierTray, FactoryControllerShowsAFailureAndLeavesWhenStopped) {
     Settings::useStore(defaults);
     const qsizetype before = registeredItems().size();
 
-    auto controller = makeStatusController();
+    auto controller = makeStatusController(std::make_shared<testing::RecordingNotifier>());
     controller->start();
     ASSERT_TRUE(waitUntil([&] { return registeredItems().size() > before; }));
     const QString service = registeredItems().constLast();
@@ -268,6 +269,7 @@ TEST(LateStatusNotifierTray, ItemRegistersWhenAWatcherAppearsAndAgainWhenItResta
     item.setTitle(title(Status::soft, "97%"));
     item.setDescription("bob: space 97%, files 1% \u2013 soft");
     settle(300);
+    EXPECT_FALSE(item.isShown()) << "no tray shows it yet";
 
     const auto startWatcher = [](QProcess& watcher) {
         watcher.start(qEnvironmentVariable("LARCHWELL_STATUS_NOTIFIER_WATCHER"),
@@ -280,6 +282,7 @@ TEST(LateStatusNotifierTray, ItemRegistersWhenAWatcherAppearsAndAgainWhenItResta
         << "the item did not register with a watcher that came later";
     const QString service = registeredItems().constLast();
     EXPECT_TRUE(waitUntil([&] { return toolTip(service).contains("bob: space 97%"); }));
+    EXPECT_TRUE(waitUntil([&] { return item.isShown(); }));
 
     watcher.terminate();
     ASSERT_TRUE(watcher.waitForFinished());

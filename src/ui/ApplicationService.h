@@ -1,0 +1,55 @@
+#pragma once
+// One instance per session: the first start owns the application identifier's name on the
+// session bus and answers org.freedesktop.Application there (what launchers, gapplication and
+// KDBusService call); a later start hands its request to it.
+
+#include "ApplicationRequest.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QVariantMap>
+#include <functional>
+
+namespace larchwell {
+
+class ApplicationService final : public QObject, protected QDBusContext {
+    Q_OBJECT
+
+  public:
+    enum class Role {
+        primary,   // owns the name; requests arrive through the handler
+        secondary, // another process owns it
+        alone,     // no session bus: runs without one
+    };
+
+    // The object path of an application identifier: "/" and the identifier with its dots as
+    // slashes (org.larchwell.Larchwell: /org/larchwell/Larchwell).
+    static QString objectPath(const QString& identifier);
+
+    // Exports the interface on the session bus and asks for the name; `handle` runs on the main
+    // thread for every request that arrives.
+    ApplicationService(const QString& identifier, std::function<void(ApplicationRequest)> handle);
+    ~ApplicationService() override;
+    Role role() const { return role_; }
+
+    // Hands the request to the owner of the name, with the activation token and startup
+    // identifier of this start; false (with a line on stderr) when it did not answer.
+    bool forward(ApplicationRequest request) const;
+
+    // org.freedesktop.Application; platform data as launchers send it.
+    void activate(const QVariantMap& platformData);
+    void activateAction(const QString& name, const QVariantList& parameter,
+                        const QVariantMap& platformData);
+
+  private:
+    // Answers a call from another user's process with an error.
+    bool callerIsThisUser();
+
+    QString identifier_;
+    QDBusConnection bus_;
+    std::function<void(ApplicationRequest)> handle_;
+    Role role_ = Role::alone;
+};
+
+} // namespace larchwell

@@ -1,0 +1,160 @@
+// The notifier against a real notification server (dunst, see with-notification-server): what
+// it shows, replacing in place, actions chosen in the server coming back, and actions
+// claimed by another bus client ignored. Without a server (the suite named so, run apart):
+// the program goes on, with one line on standard error.
+
+#include "DBusNotifier.h"
+
+#include "EventLoop.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <cstdio>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace larchwell {
+namespace {
+
+using testing::runEventsFor;
+using testing::waitUntil;
+
+const QString server = QStringLiteral("org.freedesktop.Notifications");
+const QString serverPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString dunstInterface = QStringLiteral("org.dunstproject.cmd0");
+
+Notification quota(const std::string& body, Notification::Urgency urgency) {
+    return {Notification::Kind::quota,
+            "Soft limit reached",
+            body,
+            urgency,
+            {{NotificationAction::openPanel, "Show Quota"}}};
+}
+
+Notification credentials() {
+    return {Notification::Kind::credentials,
+            "Cannot sign in",
+            "The quota service rejected your user name or password.",
+            Notification::Urgency::normal,
+            {{NotificationAction::openPanel, "Show Quota"},
+             {NotificationAction::openPreferences, "Open Preferences"}}};
+}
+
+// How many notifications dunst shows now.
+int displayed() {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        server, serverPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << dunstInterface << QStringLiteral("displayedLength");
+    const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(get);
+    return reply.isValid() ? reply.value().variant().toInt() : -1;
+}
+
+// Asks dunst as its own controls do (dunstctl action, dunstctl context).
+void dunst(const QString& method, const QVariantList& arguments = {}) {
+    QDBusMessage call = QDBusMessage::createMethodCall(server, serverPath, dunstInterface, method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+}
+
+class DBusNotifierTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        notifier.setActionHandler([this](NotificationAction action) { chosen.push_back(action); });
+    }
+    void TearDown() override { dunst(QStringLiteral("NotificationCloseAll")); }
+
+    DBusNotifier notifier;
+    std::vector<NotificationAction> chosen;
+};
+
+TEST_F(DBusNotifierTest, ANotificationOfTheSameKindReplacesTheShownOne) {
+    notifier.notify(quota("Space: 92% of hard limit", Notification::Urgency::normal));
+    ASSERT_TRUE(waitUntil([] { return displayed() == 1; }));
+    notifier.notify(quota("Space: 100% of hard limit", Notification::Urgency::critical));
+    runEventsFor(500);
+    EXPECT_EQ(displayed(), 1) << "replaced, not stacked";
+    notifier.notify(credentials());
+    EXPECT_TRUE(waitUntil([] { return displayed() == 2; })) << "another kind stands apart";
+}
+
+TEST_F(DBusNotifierTest, ActionsChosenInTheServerComeBack) {
+    notifier.notify(credentials());
+    ASSERT_TRUE(waitUntil([] { return displayed() == 1; }));
+    runEventsFor(200);                                 // the id is known once the reply is in
+    dunst(QStringLiteral("NotificationAction"), {0u}); // a click on it
+    ASSERT_TRUE(waitUntil([this] { return !chosen.empty(); }));
+    EXPECT_EQ(chosen, std::vector<NotificationAction>{NotificationAction::openPanel});
+
+    notifier.notify(credentials());
+    ASSERT_TRUE(waitUntil([] { return displayed() == 1; }));
+    runEventsFor(200);
+    dunst(QStringLiteral("ContextMenuCall")); // its menu, with "Open Preferences" chosen
+    ASSERT_TRUE(waitUntil([this] { return chosen.size() == 2; }));
+    EXPECT_EQ(chosen.back(), NotificationAction::openPreferences);
+}
+
+// Any client may emit a signal named ActionInvoked; only the server that showed the
+// notification is heard.
+TEST_F(DBusNotifierTest, AnActionClaimedByAnotherClientIsIgnored) {
+    notifier.notify(credentials());
+    ASSERT_TRUE(waitUntil([] { return displayed() == 1; }));
+    runEventsFor(200);
+    QDBusConnection stranger =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stranger"));
+    ASSERT_TRUE(stranger.isConnected());
+    for (uint id = 0; id < 64; ++id) // dunst counts its ids up from 1
+        for (const QString& key : {QStringLiteral("default"), QStringLiteral("open-preferences")}) {
+            QDBusMessage forged =
+                QDBusMessage::createSignal(serverPath, server, QStringLiteral("ActionInvoked"));
+            forged << id << key;
+            stranger.send(forged);
+        }
+    runEventsFor(1000);
+    QDBusConnection::disconnectFromBus(QStringLiteral("stranger"));
+    EXPECT_TRUE(chosen.empty());
+
+    dunst(QStringLiteral("NotificationAction"), {0u});
+    EXPECT_TRUE(waitUntil([this] { return chosen.size() == 1; })) << "the server still is heard";
+}
+
+// Run on a bus without a notification server.
+TEST(DBusNotifierWithoutServer, GoesOnAndSaysSoOnceOnStandardError) {
+    char path[] = "/tmp/larchwell-stderr.XXXXXX";
+    const int capture = mkstemp(path);
+    ASSERT_GE(capture, 0);
+    unlink(path);
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(capture, STDERR_FILENO);
+    {
+        DBusNotifier notifier;
+        for (int i = 0; i < 3; ++i)
+            notifier.notify(credentials());
+        runEventsFor(2000); // the bus answers at once that no one owns the name
+    }
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+
+    std::string written(4096, '\0');
+    const ssize_t length = pread(capture, written.data(), written.size(), 0);
+    close(capture);
+    ASSERT_GE(length, 0);
+    written.resize(static_cast<std::size_t>(length));
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+    EXPECT_NE(written.find("org.freedesktop.Notifications"), std::string::npos) << written;
+}
+
+} // namespace
+} // namespace larchwell
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
