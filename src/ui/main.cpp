@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -105,6 +106,8 @@ bool displayAvailable() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Its threads mostly wait and allocate little: one heap for all of them, not one each.
+    mallopt(M_ARENA_MAX, 1);
     // A peer that closes a connection mid-write must fail that exchange, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     // Missing texts are reported at start, not at the first text shown.

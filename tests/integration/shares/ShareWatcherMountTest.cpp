@@ -6,6 +6,7 @@
 // comes once. GVfs's own monitor is tried with a real GVfs daemon and its test backend.
 
 #include "GvfsMounts.h"
+#include "KernelMounts.h"
 #include "QtMainQueue.h"
 #include "ShareWatcher.h"
 #include "SystemMounts.h"
@@ -13,12 +14,15 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <thread>
 
 namespace larchwell {
@@ -137,6 +141,20 @@ TEST_F(ShareWatcherMountTest, AMountBeforeTheActionIsSetIsDroppedNotKept) {
 
     unmount();
     EXPECT_TRUE(runUntil([&] { return changes == 1; })) << "listening all along";
+}
+
+TEST_F(ShareWatcherMountTest, TheKernelsTableGivesNamesAsMountedEscapesUndone) {
+    const std::string name = std::string("//") + server + "/my home\\dir";
+    ASSERT_EQ(
+        std::system(
+            ("mount -t tmpfs -o size=1m '" + name + "' '" + mountPoint.string() + "'").c_str()),
+        0);
+    mounted = true;
+    const std::vector<std::string> names = KernelMountTable().mountedFromNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end());
+    std::ifstream table("/proc/self/mounts");
+    const auto lines = std::count(std::istreambuf_iterator<char>(table), {}, '\n');
+    EXPECT_EQ(static_cast<long>(names.size()), lines) << "one name for each entry";
 }
 
 TEST_F(ShareWatcherMountTest, ANotificationStillQueuedWhenTheWatcherGoesIsDropped) {
