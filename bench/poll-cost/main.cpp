@@ -64,6 +64,7 @@ class CountingStore final : public SecureItemStore {
         ++calls;
         return store_.copyInternetPassword(query);
     }
+    void cancel() override { store_.cancel(); }
 
     std::atomic<long> calls = 0;
 

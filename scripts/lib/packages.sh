@@ -14,7 +14,8 @@ larchwell_run_packages=(
     clang-format libsecret-tools openssl ca-certificates dbus dbus-x11 gnome-keyring util-linux
     iproute2 xvfb xauth x11-utils xdotool trayer imagemagick fonts-noto-color-emoji
     python3 python3-gi python3-dbus publicsuffix libglib2.0-bin desktop-file-utils dunst
-    at-spi2-core python3-pyatspi qt6-gtk-platformtheme qt6-wayland sway gvfs-daemons
+    at-spi2-core python3-pyatspi qt6-gtk-platformtheme qt6-wayland sway
+    samba gvfs-backends gvfs-daemons
 )
 
 # What making, checking and trying out the packages needs (scripts/package, the install test).

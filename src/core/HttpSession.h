@@ -11,7 +11,8 @@
 
 namespace larchwell {
 
-// One GET; the session adds no header of its own.
+// One GET; the session adds no header of its own. Header values may carry credentials: the
+// session wipes them (SecretText.h) when it is done with the request.
 struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;

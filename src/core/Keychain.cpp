@@ -30,6 +30,11 @@ FileServerLookup lookup(FileServerLookup::Kind kind, OSStatus status = 0) {
     return result;
 }
 
+// Both count as the user's refusal to let the application use an item.
+bool isRefusal(OSStatus status) {
+    return status == KeychainStatus::userCanceled || status == KeychainStatus::authFailed;
+}
+
 GenericPasswordKey itemKey(const std::string& account) {
     return {std::string(applicationIdentifier()), account};
 }
@@ -48,12 +53,21 @@ OSStatus savePassword(SecureItemStore& store, const std::string& account,
 }
 
 std::optional<std::string> loadPassword(SecureItemStore& store, const std::string& account) {
+    PasswordLookup result = lookupPassword(store, account);
+    if (result.kind != PasswordLookup::Kind::found)
+        return std::nullopt;
+    return std::move(result.password);
+}
+
+PasswordLookup lookupPassword(SecureItemStore& store, const std::string& account) {
     if (account.empty())
-        return std::nullopt;
+        return {};
     DataResult result = store.copyData(itemKey(account));
+    if (isRefusal(result.status))
+        return {PasswordLookup::Kind::denied, {}};
     if (result.status != KeychainStatus::success || !result.data || !isValidUTF8(*result.data))
-        return std::nullopt;
-    return std::move(result.data);
+        return {};
+    return {PasswordLookup::Kind::found, std::move(*result.data)};
 }
 
 void deletePassword(SecureItemStore& store, const std::string& account) {
@@ -67,12 +81,11 @@ FileServerLookup fileServerCredential(SecureItemStore& store, const std::string&
     for (const auto protocol :
          {InternetPasswordQuery::Protocol::smb, InternetPasswordQuery::Protocol::afp}) {
         const InternetPasswordResult result = store.copyInternetPassword({host, protocol});
+        if (isRefusal(result.status))
+            return lookup(Kind::denied);
         switch (result.status) {
         case KeychainStatus::itemNotFound:
             continue;
-        case KeychainStatus::userCanceled:
-        case KeychainStatus::authFailed:
-            return lookup(Kind::denied);
         case KeychainStatus::success:
             // An item without a user name or with undecodable data cannot sign in;
             // the other protocol may still have a usable one.

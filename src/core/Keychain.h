@@ -18,11 +18,22 @@ struct FileServerLookup {
     bool operator==(const FileServerLookup&) const = default;
 };
 
+// The user's own password, with a refusal to unlock the keyring told apart from its absence.
+struct PasswordLookup {
+    enum class Kind { found, notFound, denied };
+    Kind kind = Kind::notFound;
+    std::string password; // found
+    bool operator==(const PasswordLookup&) const = default;
+};
+
 // 0 when stored; -50 for an empty account; otherwise the store's status.
 OSStatus savePassword(SecureItemStore& store, const std::string& account,
                       const std::string& password);
 // The stored password, or none (missing, unreadable, not UTF-8, empty account).
 std::optional<std::string> loadPassword(SecureItemStore& store, const std::string& account);
+// found with the password; denied when the keyring stayed locked (its unlock prompt dismissed);
+// notFound for everything else, as loadPassword.
+PasswordLookup lookupPassword(SecureItemStore& store, const std::string& account);
 // Removes the account's item; failures are silent.
 void deletePassword(SecureItemStore& store, const std::string& account);
 // The file server's SMB item, else its AFP item.

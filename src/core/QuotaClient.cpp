@@ -2,8 +2,8 @@
 
 #include "HostMatch.h"
 #include "Keychain.h"
+#include "SecretText.h"
 #include "ServiceURL.h"
-#include "UnicodeText.h"
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -24,13 +24,21 @@ bool isFailure(const FetchResult& result, QuotaError::Kind kind) {
     return error && error->kind == kind;
 }
 
-std::string base64(const std::string& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                        reinterpret_cast<const unsigned char*>(bytes.data()),
-                                        static_cast<int>(bytes.size()));
-    out.resize(static_cast<size_t>(written));
-    return out;
+// "Basic " and the Base64 form of user:password, built without a temporary copy that would
+// leave the secret behind in freed memory.
+std::string basicAuthorization(const std::string& user, const std::string& password) {
+    std::string pair;
+    pair.reserve(user.size() + 1 + password.size());
+    pair.append(user).append(1, ':').append(password);
+    constexpr std::string_view scheme = "Basic ";
+    std::string value(scheme.size() + 4 * ((pair.size() + 2) / 3), '\0');
+    scheme.copy(value.data(), scheme.size());
+    const int written = EVP_EncodeBlock(
+        reinterpret_cast<unsigned char*>(value.data() + scheme.size()),
+        reinterpret_cast<const unsigned char*>(pair.data()), static_cast<int>(pair.size()));
+    value.resize(scheme.size() + static_cast<std::size_t>(written));
+    cleanse(pair);
+    return value;
 }
 
 } // namespace
@@ -42,7 +50,8 @@ std::shared_ptr<QuotaClient> QuotaClient::create(Environment environment) {
 QuotaClient::QuotaClient(Environment environment) : env_(std::move(environment)) {}
 
 // Releasing the client does not invalidate the session: tasks still in flight finish on
-// their own and reach their callers as cancelled, because they hold the client weakly.
+// their own and reach their callers as cancelled, because they hold the client weakly. The
+// keychain queue goes without waiting for a resolution that blocks.
 QuotaClient::~QuotaClient() = default;
 
 void QuotaClient::fetch(bool userInitiated, Completion completion) {
@@ -70,6 +79,7 @@ void QuotaClient::fetch(bool userInitiated, Completion completion) {
     if (userInitiated) {
         rejectedBasic_.reset();
         fileServerDenied_ = false;
+        ownPasswordDenied_ = false;
     }
     const std::int64_t generation = generation_;
     const std::string& url = check.url;
@@ -79,7 +89,8 @@ void QuotaClient::fetch(bool userInitiated, Completion completion) {
         return;
     }
     std::weak_ptr<QuotaClient> weak = weak_from_this();
-    performRequest(url, "Bearer " + *sessionToken_, generation,
+    std::string bearer = "Bearer " + *sessionToken_;
+    performRequest(url, bearer, generation,
                    [weak, url, binding, generation, completion](FetchResult result) {
                        auto self = weak.lock();
                        if (!self) {
@@ -95,6 +106,7 @@ void QuotaClient::fetch(bool userInitiated, Completion completion) {
                        }
                        completion(std::move(result));
                    });
+    cleanse(bearer);
 }
 
 void QuotaClient::resetSession() {
@@ -108,6 +120,9 @@ void QuotaClient::invalidate() {
     invalidated_ = true;
     currentTask_.reset();
     env_.session->invalidateAndCancel();
+    // A resolution waiting for a hung keyring or an unlock prompt ends in the background; its
+    // answer meets the gate as cancelled. Nothing here waits for it.
+    env_.keychain->cancel();
 }
 
 void QuotaClient::supersede() {
@@ -128,18 +143,21 @@ void QuotaClient::clearAuthState() {
     sessionExpiresAt_.reset();
     rejectedBasic_.reset();
     fileServerDenied_ = false;
+    ownPasswordDenied_ = false;
 }
 
 QuotaClient::Fingerprint QuotaClient::fingerprint(const std::string& url, const std::string& user,
                                                   const std::string& password) {
-    std::string text = url;
+    std::string text;
+    text.reserve(url.size() + user.size() + password.size() + 2);
+    text += url;
     text += '\0';
     text += user;
     text += '\0';
     text += password;
     Fingerprint digest{};
     SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
-    OPENSSL_cleanse(text.data(), text.size());
+    cleanse(text);
     return digest;
 }
 
@@ -147,20 +165,27 @@ Settings::CredentialLookup QuotaClient::resolveCredentials(SecureItemStore& keyc
                                                            const std::string& username,
                                                            const std::string& shareHost,
                                                            const std::string& serviceHost,
-                                                           bool fileServerDenied) {
+                                                           Refusals refused) {
     using Lookup = Settings::CredentialLookup;
     if (!username.empty()) {
-        if (auto password = Keychain::loadPassword(keychain, username);
-            password && !password->empty())
-            return {Lookup::Kind::found, {username, *password}};
+        // A dismissed unlock prompt is the user's answer: no new prompt until they ask, and
+        // none for the file server's item either, which the same keyring holds.
+        if (refused.ownPassword)
+            return {Lookup::Kind::ownPasswordDenied, {}};
+        const Keychain::PasswordLookup own = Keychain::lookupPassword(keychain, username);
+        if (own.kind == Keychain::PasswordLookup::Kind::denied)
+            return {Lookup::Kind::ownPasswordDenied, {}};
+        if (own.kind == Keychain::PasswordLookup::Kind::found && !own.password.empty())
+            return {Lookup::Kind::found, {username, own.password}};
     }
-    const std::string host = trimmed(shareHost);
+    // GVfs files the item under the server's name in lower case, whatever the user typed.
+    const std::string host = HostMatch::canonical(shareHost);
     if (host.empty())
         return {Lookup::Kind::notConfigured, {}};
     // Before any keychain access: a file server outside the service's domain never prompts.
     if (!HostMatch::sharesParentDomain(serviceHost, host))
         return {Lookup::Kind::fileServerOutOfDomain, {}};
-    if (fileServerDenied)
+    if (refused.fileServer)
         return {Lookup::Kind::fileServerDenied, {}};
     const Keychain::FileServerLookup item = Keychain::fileServerCredential(keychain, host);
     switch (item.kind) {
@@ -179,13 +204,13 @@ void QuotaClient::basicFetch(const std::string& url, const Binding& binding,
                              std::int64_t generation, Completion completion) {
     // Only copies travel to the keychain queue; the client is touched on the main thread only.
     const std::string serviceHost = ServiceURL::host(url);
-    const bool deniedSnapshot = fileServerDenied_;
+    const Refusals refused{ownPasswordDenied_, fileServerDenied_};
     std::weak_ptr<QuotaClient> weak = weak_from_this();
     env_.keychainQueue->async([weak, keychain = env_.keychain, mainQueue = env_.mainQueue, url,
-                               binding, serviceHost, deniedSnapshot, generation,
+                               binding, serviceHost, refused, generation,
                                completion = std::move(completion)]() mutable {
         Settings::CredentialLookup lookup = resolveCredentials(
-            *keychain, binding.username, binding.shareHost, serviceHost, deniedSnapshot);
+            *keychain, binding.username, binding.shareHost, serviceHost, refused);
         mainQueue->async([weak, url = std::move(url), binding = std::move(binding),
                           lookup = std::move(lookup), generation,
                           completion = std::move(completion)]() mutable {
@@ -214,6 +239,10 @@ void QuotaClient::sendBasic(const std::string& url, const Binding& binding,
     case Lookup::Kind::fileServerOutOfDomain:
         completion(QuotaError::of(QuotaError::Kind::fileServerOutOfDomain));
         return;
+    case Lookup::Kind::ownPasswordDenied:
+        ownPasswordDenied_ = true;
+        completion(QuotaError::of(QuotaError::Kind::keychainLocked));
+        return;
     case Lookup::Kind::found:
         break;
     }
@@ -223,9 +252,7 @@ void QuotaClient::sendBasic(const std::string& url, const Binding& binding,
         completion(QuotaError::of(QuotaError::Kind::unauthorized));
         return;
     }
-    std::string pair = credentials.user + ":" + credentials.password;
-    const std::string authorization = "Basic " + base64(pair);
-    OPENSSL_cleanse(pair.data(), pair.size());
+    std::string authorization = basicAuthorization(credentials.user, credentials.password);
 
     std::weak_ptr<QuotaClient> weak = weak_from_this();
     performRequest(url, authorization, generation,
@@ -238,12 +265,17 @@ void QuotaClient::sendBasic(const std::string& url, const Binding& binding,
                        }
                        completion(std::move(result));
                    });
+    cleanse(authorization);
 }
 
 void QuotaClient::performRequest(const std::string& url, const std::string& authorization,
                                  std::int64_t generation, Completion completion) {
-    HttpRequest request{
-        url, {{"Accept", "application/json"}, {"Authorization", authorization}}, requestTimeout};
+    // One copy of the credentials, owned by the request and wiped by the session; a braced
+    // list would leave another one behind.
+    HttpRequest request{url, {}, requestTimeout};
+    request.headers.reserve(2);
+    request.headers.emplace_back("Accept", "application/json");
+    request.headers.emplace_back("Authorization", authorization);
     std::weak_ptr<QuotaClient> weak = weak_from_this();
     auto task = env_.session->dataTask(
         std::move(request), [weak, mainQueue = env_.mainQueue, generation,

@@ -50,19 +50,26 @@ class QuotaClient : public std::enable_shared_from_this<QuotaClient> {
     void fetch(bool userInitiated, Completion completion);
     // Forgets binding and authentication state; the request in flight ends as cancelled.
     void resetSession();
-    // Shuts the client down for good; everything in flight ends as cancelled.
+    // Shuts the client down for good; everything in flight ends as cancelled, a keychain call
+    // waiting for the user is cancelled too. Returns at once.
     void invalidate();
 
     // SHA-256 of url, NUL, user, NUL, password: what the client remembers of refused credentials.
     static Fingerprint fingerprint(const std::string& url, const std::string& user,
                                    const std::string& password);
+    // What the client remembers of the user's refusals to unlock the keyring.
+    struct Refusals {
+        bool ownPassword = false; // the prompt for the user's own password was dismissed
+        bool fileServer = false;  // access to the file server's item was refused
+    };
     // Runs on the keychain queue: the user's own password, else the file server's one when
-    // the file server shares the service's parent domain.
+    // the file server shares the service's parent domain. A remembered refusal is answered
+    // without asking the keyring again.
     static Settings::CredentialLookup resolveCredentials(SecureItemStore& keychain,
                                                          const std::string& username,
                                                          const std::string& shareHost,
                                                          const std::string& serviceHost,
-                                                         bool fileServerDenied);
+                                                         Refusals refused);
 
   private:
     explicit QuotaClient(Environment environment);
@@ -85,6 +92,7 @@ class QuotaClient : public std::enable_shared_from_this<QuotaClient> {
     std::optional<double> sessionExpiresAt_; // seconds since 1970
     std::optional<Fingerprint> rejectedBasic_;
     bool fileServerDenied_ = false;
+    bool ownPasswordDenied_ = false;
     std::int64_t generation_ = 0;
     std::shared_ptr<HttpTask> currentTask_;
     bool invalidated_ = false;

@@ -37,6 +37,8 @@ std::string QuotaError::description() const {
         return L("error.redirect");
     case Kind::emptyResponse:
         return L("error.empty_body");
+    case Kind::keychainLocked:
+        return L("error.keychain_locked");
     case Kind::cancelled:
         break;
     }
@@ -49,6 +51,9 @@ FetchResult parse(const std::optional<std::string>& data, std::optional<long> ht
     if (error) {
         if (error->cancelled)
             return QuotaError::of(QuotaError::Kind::cancelled);
+        // The same verdict as a URL refused by its text: the address it names is not loopback.
+        if (error->insecurePeer)
+            return QuotaError::of(QuotaError::Kind::insecureURL);
         return QuotaError::network(error->description);
     }
     if (!httpStatus)

@@ -24,6 +24,7 @@ struct QuotaError {
         unauthorized,
         redirect,
         emptyResponse,
+        keychainLocked, // the keyring holding the user's own password stayed locked
         cancelled,
     };
 
@@ -49,6 +50,8 @@ using FetchResult = std::variant<Quota, QuotaError>;
 struct TransportError {
     bool cancelled = false;  // the task was cancelled (not a failure to show)
     std::string description; // the transport's own text for the failure
+    // Plain HTTP would have gone to a peer that is not a loopback address, so nothing was sent.
+    bool insecurePeer = false;
 };
 
 // Everything a finished request left behind; transport-neutral.

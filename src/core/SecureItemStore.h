@@ -57,6 +57,10 @@ class SecureItemStore {
     virtual OSStatus remove(const GenericPasswordKey& key) = 0;
     // Copy-matching for one internet-password item's account and data.
     virtual InternetPasswordResult copyInternetPassword(const InternetPasswordQuery& query) = 0;
+    // For an owner that shuts down: the call waiting now (on an unlock prompt, on a keyring
+    // that does not answer) ends at once as userCanceled, and so does every later call. Any
+    // thread may call it, also while another thread is inside a call.
+    virtual void cancel() = 0;
 };
 
 } // namespace larchwell

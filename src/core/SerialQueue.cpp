@@ -14,12 +14,10 @@ SerialQueue::~SerialQueue() {
         state_->stopping = true;
     }
     state_->wake.notify_one();
-    // Released from one of its own tasks: the thread cannot wait for itself. It finishes the
-    // queued work on the state it shares, never touching this object again.
-    if (thread_.get_id() == std::this_thread::get_id())
-        thread_.detach();
-    else
-        thread_.join();
+    // The thread finishes the queued work on the state it shares, never touching this object
+    // again. Waiting for it here would hold the owner (the main thread) for as long as a task
+    // blocks, and a task may release the queue from the thread itself.
+    thread_.detach();
 }
 
 void SerialQueue::async(std::function<void()> work) {

@@ -15,7 +15,8 @@ namespace larchwell {
 class SerialQueue final : public Queue {
   public:
     explicit SerialQueue(std::string label);
-    // Runs what is already queued, then ends the thread.
+    // Never waits: the thread runs what is already queued, then ends by itself. A task that
+    // blocks (a keyring prompt nobody answers) holds no one but its own thread.
     ~SerialQueue() override;
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
@@ -24,7 +25,7 @@ class SerialQueue final : public Queue {
     const std::string& label() const { return label_; }
 
   private:
-    // Owned jointly with the thread, which outlives the queue when a task releases it.
+    // Owned jointly with the thread, which may outlive the queue.
     struct State {
         std::mutex mutex;
         std::condition_variable wake;

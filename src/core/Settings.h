@@ -17,9 +17,16 @@ struct Credentials {
     bool operator==(const Credentials&) const = default;
 };
 
-// The outcome of looking for credentials before a Basic exchange.
+// The outcome of looking for credentials before a Basic exchange. `ownPasswordDenied`: the
+// keyring holding the user's own password stayed locked (its unlock prompt was dismissed).
 struct CredentialLookup {
-    enum class Kind { found, notConfigured, fileServerDenied, fileServerOutOfDomain };
+    enum class Kind {
+        found,
+        notConfigured,
+        fileServerDenied,
+        fileServerOutOfDomain,
+        ownPasswordDenied
+    };
     Kind kind = Kind::notConfigured;
     Credentials credentials; // set for `found`
     bool operator==(const CredentialLookup&) const = default;

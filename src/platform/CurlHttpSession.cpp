@@ -1,16 +1,27 @@
 #include "CurlHttpSession.h"
 
+#include "Localization.h"
+#include "SecretText.h"
+#include "ServiceURL.h"
+
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <curl/curl.h>
 #include <functional>
 #include <limits>
+#include <malloc.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <openssl/crypto.h>
 #include <optional>
 #include <pthread.h>
 #include <string_view>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <utility>
@@ -22,7 +33,9 @@ namespace {
 
 // A report is a few hundred bytes; no server may grow our memory beyond this.
 constexpr std::size_t maxBodyBytes = std::size_t{1} << 20;
-constexpr const char* tooLargeText = "response body exceeds 1 MiB";
+// Status lines, headers and trailers of one exchange, 1xx answers included: curl bounds each
+// line, not their number.
+constexpr std::size_t maxHeaderBytes = std::size_t{64} << 10;
 // How long a parsed trust store serves new connections before the bundle is read again, so
 // that a certificate added to the system's bundle is trusted within the hour.
 constexpr long trustStoreLifetimeSeconds = 3600;
@@ -32,14 +45,34 @@ struct Transfer {
     Transfer(HttpRequest r, HttpSession::Completion c)
         : request(std::move(r)), completion(std::move(c)) {}
 
+    // The request's header values may carry credentials.
+    ~Transfer() {
+        for (auto& header : request.headers)
+            cleanse(header.second);
+    }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
     HttpRequest request;
     HttpSession::Completion completion;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::string body;
     bool tooLarge = false;
+    std::size_t headerBytes = 0;
+    bool headersTooLarge = false;
+    // Plain HTTP: only a loopback peer may be connected to.
+    bool loopbackOnly = false;
+    bool refusedPeer = false;
     char errorText[CURL_ERROR_SIZE] = {};
 };
+
+// curl_slist_free_all with every line overwritten first: one of them is the Authorization header.
+void freeHeaderList(curl_slist* list) {
+    for (curl_slist* each = list; each; each = each->next)
+        OPENSSL_cleanse(each->data, std::strlen(each->data));
+    curl_slist_free_all(list);
+}
 
 TransportAnswer cancelledAnswer() {
     return {std::nullopt, std::nullopt, TransportError{true, {}}};
@@ -60,6 +93,105 @@ std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* u
     return length;
 }
 
+std::size_t receiveHeader(char*, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    if (length > maxHeaderBytes - transfer.headerBytes) {
+        transfer.headersTooLarge = true;
+        return 0; // curl ends the exchange with CURLE_WRITE_ERROR
+    }
+    transfer.headerBytes += length;
+    return length;
+}
+
+bool isLoopbackAddress(const curl_sockaddr& address) {
+    if (address.family == AF_INET && address.addrlen >= sizeof(sockaddr_in)) {
+        sockaddr_in in{};
+        std::memcpy(&in, &address.addr, sizeof in);
+        return (ntohl(in.sin_addr.s_addr) >> 24) == 127;
+    }
+    if (address.family == AF_INET6 && address.addrlen >= sizeof(sockaddr_in6)) {
+        sockaddr_in6 in6{};
+        std::memcpy(&in6, &address.addr, sizeof in6);
+        return IN6_IS_ADDR_LOOPBACK(&in6.sin6_addr);
+    }
+    return false;
+}
+
+// The one place a connection's socket is made: plain HTTP gets none to a peer that is not a
+// loopback address, whatever name led there, so no byte of the request ever leaves the machine.
+curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.loopbackOnly && !isLoopbackAddress(*address)) {
+        transfer.refusedPeer = true;
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return std::ranges::equal(
+        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+// Credentials of their own (Basic) are never sent on a kept-alive connection: curl sends a
+// request again by itself when a reused connection dies before the answer, and the password
+// would reach the service twice.
+bool carriesPassword(const HttpRequest& request) {
+    return std::ranges::any_of(request.headers, [](const auto& header) {
+        return equalsIgnoringCase(header.first, "Authorization") &&
+               startsWithIgnoringCase(header.second, "Basic ");
+    });
+}
+
+// curl's own memory, overwritten before it is released: curl writes the request, Authorization
+// header included, into buffers of its own and frees them as they are.
+void releaseCleansed(void* block) {
+    if (!block)
+        return;
+    OPENSSL_cleanse(block, malloc_usable_size(block));
+    std::free(block);
+}
+
+void* reallocateCleansed(void* block, std::size_t size) {
+    if (!block)
+        return std::malloc(size);
+    if (size == 0) {
+        releaseCleansed(block);
+        return nullptr;
+    }
+    const std::size_t usable = malloc_usable_size(block);
+    if (size <= usable)
+        return block;
+    // A realloc that moves the block would leave the old one as it was.
+    void* moved = std::malloc(size);
+    if (!moved)
+        return nullptr;
+    std::memcpy(moved, block, usable);
+    releaseCleansed(block);
+    return moved;
+}
+
+void* allocate(std::size_t size) {
+    return std::malloc(size);
+}
+
+void* allocateZeroed(std::size_t count, std::size_t size) {
+    return std::calloc(count, size);
+}
+
+char* duplicate(const char* text) {
+    const std::size_t size = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(std::malloc(size));
+    if (copy)
+        std::memcpy(copy, text, size);
+    return copy;
+}
+
 // Whether the bundle that curl trusts when told nothing exists and can be read.
 bool defaultBundleReadable() {
     CURL* easy = curl_easy_init();
@@ -72,11 +204,6 @@ bool defaultBundleReadable() {
     return readable;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(
-        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 // curl sends header lines verbatim: a line break in a value would add headers of its own.
 bool isSafeHeaderText(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
@@ -87,7 +214,9 @@ bool isSafeHeaderText(std::string_view text) {
 class CurlHttpSession::Engine {
   public:
     explicit Engine(Options options) : options_(std::move(options)) {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // The memory functions take effect only if no one in the process set curl up before.
+        curl_global_init_mem(CURL_GLOBAL_DEFAULT, &allocate, &releaseCleansed, &reallocateCleansed,
+                             &duplicate, &allocateZeroed);
         multi_ = curl_multi_init();
         // Out of memory already; without a handle the loop below could only spin.
         if (!multi_)
@@ -111,6 +240,7 @@ class CurlHttpSession::Engine {
                 return;
             inbox_.push_back(std::move(command));
         }
+        commandArrived_.notify_one();
         curl_multi_wakeup(multi_);
     }
 
@@ -119,6 +249,7 @@ class CurlHttpSession::Engine {
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
+        commandArrived_.notify_one();
         curl_multi_wakeup(multi_);
     }
 
@@ -127,11 +258,19 @@ class CurlHttpSession::Engine {
         while (!stopRequested()) {
             runQueued();
             int running = 0;
-            curl_multi_perform(multi_, &running);
+            CURLMcode code = curl_multi_perform(multi_, &running);
             finishCompleted();
             // Sleeps until a socket or one of curl's timers needs us, or a command wakes us:
             // an idle session never wakes up.
-            curl_multi_poll(multi_, nullptr, 0, std::numeric_limits<int>::max(), nullptr);
+            if (code == CURLM_OK)
+                code =
+                    curl_multi_poll(multi_, nullptr, 0, std::numeric_limits<int>::max(), nullptr);
+            // curl can neither drive nor wait for what is open: it fails, and the loop sleeps
+            // until the next command instead of spinning on a failure that may persist.
+            if (code != CURLM_OK) {
+                failAll(curl_multi_strerror(code));
+                awaitCommand();
+            }
         }
         // Closing: everything left ends as cancelled, also what those completions create.
         invalidated_ = true;
@@ -181,6 +320,11 @@ class CurlHttpSession::Engine {
         return stopping_;
     }
 
+    void awaitCommand() {
+        std::unique_lock lock(mutex_);
+        commandArrived_.wait(lock, [this] { return stopping_ || !inbox_.empty(); });
+    }
+
     void runQueued() {
         for (;;) {
             std::vector<std::function<void()>> batch;
@@ -204,9 +348,13 @@ class CurlHttpSession::Engine {
                 !isSafeHeaderText(value))
                 return curl_easy_strerror(CURLE_BAD_FUNCTION_ARGUMENT);
             hasAccept = hasAccept || equalsIgnoringCase(name, "Accept");
-            // "Name;" is curl's way to send a header with an empty value.
-            const std::string line = value.empty() ? name + ";" : name + ": " + value;
+            // "Name;" is curl's way to send a header with an empty value. Built in one buffer
+            // and wiped, as the value may be a password.
+            std::string line;
+            line.reserve(name.size() + 2 + value.size());
+            line.append(name).append(value.empty() ? ";" : ": ").append(value);
             transfer.headers = curl_slist_append(transfer.headers, line.c_str());
+            cleanse(line);
         }
         // curl would add "Accept: */*" of its own.
         if (!hasAccept)
@@ -230,6 +378,25 @@ class CurlHttpSession::Engine {
         set(CURLOPT_HTTPHEADER, transfer.headers);
         set(CURLOPT_WRITEFUNCTION, &receiveBody);
         set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+        set(CURLOPT_HEADERFUNCTION, &receiveHeader);
+        set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
+        set(CURLOPT_OPENSOCKETFUNCTION, &openSocket);
+        set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(&transfer));
+        // A lookup that never returns is left to end on its own thread: neither a cancel nor
+        // the session's end waits for getaddrinfo.
+        set(CURLOPT_QUICK_EXIT, 1L);
+        if (carriesPassword(request)) {
+            set(CURLOPT_FRESH_CONNECT, 1L);
+            // And closed after its answer, so that Basic fetches pile up no connections beside
+            // the one the bearer polls keep using.
+            set(CURLOPT_FORBID_REUSE, 1L);
+        }
+        // A loopback service is never reached through a proxy: plain HTTP would hand it the
+        // password, and a proxy's loopback is not ours. HTTPS elsewhere goes through one
+        // (a CONNECT tunnel) as the environment says.
+        transfer.loopbackOnly = !startsWithIgnoringCase(request.url, "https://");
+        if (transfer.loopbackOnly || ServiceURL::isLoopbackHost(ServiceURL::host(request.url)))
+            set(CURLOPT_PROXY, "");
         set(CURLOPT_PROTOCOLS_STR, "http,https");
         set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         set(CURLOPT_FOLLOWLOCATION, 0L);
@@ -287,8 +454,12 @@ class CurlHttpSession::Engine {
             answer.httpStatus = status;
             answer.body = std::move(transfer.body);
         }
-        if (transfer.tooLarge)
-            answer.error = TransportError{false, tooLargeText};
+        if (transfer.refusedPeer && result != CURLE_OK)
+            answer.error = TransportError{false, curl_easy_strerror(result), true};
+        else if (transfer.tooLarge)
+            answer.error = TransportError{false, L("error.network.body_too_large")};
+        else if (transfer.headersTooLarge)
+            answer.error = TransportError{false, L("error.network.headers_too_large")};
         else if (result != CURLE_OK)
             answer.error = TransportError{false, transfer.errorText[0] != '\0'
                                                      ? std::string(transfer.errorText)
@@ -308,7 +479,7 @@ class CurlHttpSession::Engine {
             curl_easy_cleanup(owned->easy);
             owned->easy = nullptr;
         }
-        curl_slist_free_all(owned->headers);
+        freeHeaderList(owned->headers);
         owned->headers = nullptr;
         owned->body = {};
         // Released after the call: whatever the completion holds goes with it.
@@ -321,11 +492,17 @@ class CurlHttpSession::Engine {
             finish(open_.begin()->first, cancelledAnswer());
     }
 
+    void failAll(const std::string& description) {
+        while (!open_.empty())
+            finish(open_.begin()->first, failedAnswer(description));
+    }
+
     const Options options_;
     CURLM* multi_ = nullptr;
     bool trustFromBundleOnly_ = false;
 
     std::mutex mutex_;
+    std::condition_variable commandArrived_;
     std::vector<std::function<void()>> inbox_;
     bool stopping_ = false;
     bool closed_ = false;

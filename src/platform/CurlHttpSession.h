@@ -1,7 +1,9 @@
 #pragma once
 // The HTTP session on libcurl: one multi handle, driven by the session's own thread, on which
 // every completion runs. No redirects, cookies, .netrc or cache; only the request's headers.
-// Proxies come from the environment (https_proxy, no_proxy...), as curl reads them.
+// Plain HTTP connects to loopback addresses only, and a loopback service is reached directly;
+// other proxies come from the environment (https_proxy, no_proxy...), as curl reads them.
+// Answers are bounded (1 MiB of body, 64 KiB of headers); credentials are wiped once sent.
 // Tasks may be resumed and cancelled from any thread.
 
 #include "HttpSession.h"

@@ -25,8 +25,12 @@ class ItemList {
     ItemList() = default;
     ItemList(const ItemList&) = delete;
     ItemList& operator=(const ItemList&) = delete;
-    ~ItemList() { g_list_free_full(list_, g_object_unref); }
+    ~ItemList() { clear(); }
 
+    void clear() {
+        g_list_free_full(list_, g_object_unref);
+        list_ = nullptr;
+    }
     GList** out() { return &list_; }
     bool empty() const { return list_ == nullptr; }
     SecretItem* first() const { return SECRET_ITEM(list_->data); }
@@ -118,10 +122,10 @@ bool carriable(const GenericPasswordKey& key) {
     return carriable(key.service) && carriable(key.account);
 }
 
-OSStatus connect(ServicePtr& service) {
+OSStatus connect(ServicePtr& service, GCancellable* cancellable) {
     GError* error = nullptr;
     // The session encrypts secrets on their way; libsecret keeps one connection per process.
-    service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &error));
     if (!service) {
         const ErrorPtr owned(error);
         return statusFor(owned.get());
@@ -129,18 +133,101 @@ OSStatus connect(ServicePtr& service) {
     return KeychainStatus::success;
 }
 
-// success with at least one item, itemNotFound with none, or the failure.
-OSStatus search(const Schema& schema, GHashTable* attributes, int flags, ItemList& items) {
-    ServicePtr service;
-    if (const OSStatus status = connect(service); status != KeychainStatus::success)
-        return status;
+OSStatus searchOnce(SecretService* service, const Schema& schema, GHashTable* attributes, int flags,
+                    ItemList& items, GCancellable* cancellable) {
+    items.clear();
     GError* error = nullptr;
     *items.out() =
-        secret_service_search_sync(service.get(), schema.get(), attributes,
-                                   static_cast<SecretSearchFlags>(flags), nullptr, &error);
+        secret_service_search_sync(service, schema.get(), attributes,
+                                   static_cast<SecretSearchFlags>(flags), cancellable, &error);
     if (error) {
         const ErrorPtr owned(error);
         return statusFor(owned.get());
+    }
+    return KeychainStatus::success;
+}
+
+// What the thread waiting for an unlock learns. Left behind, never freed, when the wait is
+// given up: the unlock is then still pending in a context that nobody iterates any more.
+struct UnlockWait {
+    bool done = false;
+    bool vanished = false;
+    GError* error = nullptr;
+};
+
+void onUnlocked(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* wait = static_cast<UnlockWait*>(data);
+    secret_service_unlock_finish(SECRET_SERVICE(source), result, nullptr, &wait->error);
+    wait->done = true;
+}
+
+void onKeyringVanished(GDBusConnection*, const gchar*, gpointer data) {
+    static_cast<UnlockWait*>(data)->vanished = true;
+}
+
+void wakeUp(GCancellable*, gpointer context) {
+    g_main_context_wakeup(static_cast<GMainContext*>(context));
+}
+
+// Unlocks `items`, which may open the keyring's prompt, and waits until the user answers it,
+// the keyring leaves the bus, or the store is cancelled.
+//
+// The prompt itself is never cancelled: gnome-keyring 42 aborts when an open unlock prompt is
+// dismissed through the Secret Service (the prompt's Dismiss, which libsecret sends for a
+// cancelled call), and libsecret 0.20 waits for ever for a prompt whose keyring went away. So
+// the wait is given up instead, and the prompt left to the user, whose answer nobody hears.
+OSStatus unlock(SecretService* service, GList* items, GCancellable* cancellable) {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    auto* wait = new UnlockWait;
+    const gulong woken = g_cancellable_connect(cancellable, G_CALLBACK(wakeUp), context, nullptr);
+    const guint watch = g_bus_watch_name_on_connection(
+        g_dbus_proxy_get_connection(G_DBUS_PROXY(service)),
+        g_dbus_proxy_get_name(G_DBUS_PROXY(service)), G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
+        onKeyringVanished, wait, nullptr);
+    secret_service_unlock(service, items, nullptr, onUnlocked, wait);
+    while (!wait->done && !wait->vanished && !g_cancellable_is_cancelled(cancellable))
+        g_main_context_iteration(context, TRUE);
+    g_bus_unwatch_name(watch);
+    g_cancellable_disconnect(cancellable, woken);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+
+    if (!wait->done)
+        return wait->vanished ? KeychainStatus::notAvailable : KeychainStatus::userCanceled;
+    const ErrorPtr error(wait->error);
+    delete wait;
+    return error ? statusFor(error.get()) : KeychainStatus::success;
+}
+
+// success with at least one item, itemNotFound with none, or the failure. With
+// SECRET_SEARCH_UNLOCK, locked items are unlocked first, which may prompt the user.
+OSStatus search(const Schema& schema, GHashTable* attributes, int flags, ItemList& items,
+                GCancellable* cancellable) {
+    ServicePtr service;
+    if (const OSStatus status = connect(service, cancellable); status != KeychainStatus::success)
+        return status;
+    const int withoutUnlock = flags & ~SECRET_SEARCH_UNLOCK;
+    if (const OSStatus status =
+            searchOnce(service.get(), schema, attributes, withoutUnlock, items, cancellable);
+        status != KeychainStatus::success)
+        return status;
+    GList* locked = nullptr;
+    if (flags & SECRET_SEARCH_UNLOCK)
+        items.each([&locked](SecretItem* item) {
+            if (secret_item_get_locked(item))
+                locked = g_list_prepend(locked, item);
+        });
+    if (locked) {
+        const OSStatus status = unlock(service.get(), locked, cancellable);
+        g_list_free(locked);
+        if (status != KeychainStatus::success)
+            return status;
+        // Anew: the items found before still read as locked, and their secrets are not loaded.
+        if (const OSStatus status =
+                searchOnce(service.get(), schema, attributes, withoutUnlock, items, cancellable);
+            status != KeychainStatus::success)
+            return status;
     }
     return items.empty() ? KeychainStatus::itemNotFound : KeychainStatus::success;
 }
@@ -166,12 +253,14 @@ ValuePtr secretValue(const std::string& data) {
 constexpr int unlockAndLoad = SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS;
 constexpr int unlockAll = SECRET_SEARCH_UNLOCK | SECRET_SEARCH_ALL;
 
-OSStatus updateOnce(const GenericPasswordKey& key, const std::string& data) {
+OSStatus updateOnce(const GenericPasswordKey& key, const std::string& data,
+                    GCancellable* cancellable) {
     if (!carriable(key))
         return KeychainStatus::itemNotFound;
     ItemList items;
     const Schema schema = applicationSchema();
-    if (const OSStatus status = search(schema, applicationAttributes(key).get(), unlockAll, items);
+    if (const OSStatus status =
+            search(schema, applicationAttributes(key).get(), unlockAll, items, cancellable);
         status != KeychainStatus::success)
         return status;
     const ValuePtr value = secretValue(data);
@@ -184,7 +273,7 @@ OSStatus updateOnce(const GenericPasswordKey& key, const std::string& data) {
             return;
         }
         GError* error = nullptr;
-        if (!secret_item_set_secret_sync(item, value.get(), nullptr, &error)) {
+        if (!secret_item_set_secret_sync(item, value.get(), cancellable, &error)) {
             const ErrorPtr owned(error);
             result = owned ? statusFor(owned.get()) : KeychainStatus::ioError;
         }
@@ -192,11 +281,12 @@ OSStatus updateOnce(const GenericPasswordKey& key, const std::string& data) {
     return result;
 }
 
-OSStatus addOnce(const GenericPasswordKey& key, const std::string& data) {
+OSStatus addOnce(const GenericPasswordKey& key, const std::string& data,
+                 GCancellable* cancellable) {
     if (!carriable(key))
         return KeychainStatus::param;
     ServicePtr service;
-    if (const OSStatus status = connect(service); status != KeychainStatus::success)
+    if (const OSStatus status = connect(service, cancellable); status != KeychainStatus::success)
         return status;
     const Schema schema = applicationSchema();
     // Named for people browsing their keyring; the secret stays out of it.
@@ -204,21 +294,21 @@ OSStatus addOnce(const GenericPasswordKey& key, const std::string& data) {
     const ValuePtr value = secretValue(data);
     GError* error = nullptr;
     if (secret_service_store_sync(service.get(), schema.get(), applicationAttributes(key).get(),
-                                  SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr,
-                                  &error))
+                                  SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
+                                  cancellable, &error))
         return KeychainStatus::success;
     const ErrorPtr owned(error);
     // No error: the prompt to unlock or create the default collection was dismissed.
     return owned ? statusFor(owned.get()) : KeychainStatus::userCanceled;
 }
 
-DataResult copyDataOnce(const GenericPasswordKey& key) {
+DataResult copyDataOnce(const GenericPasswordKey& key, GCancellable* cancellable) {
     if (!carriable(key))
         return {KeychainStatus::itemNotFound, std::nullopt};
     ItemList items;
     const Schema schema = applicationSchema();
     if (const OSStatus status =
-            search(schema, applicationAttributes(key).get(), unlockAndLoad, items);
+            search(schema, applicationAttributes(key).get(), unlockAndLoad, items, cancellable);
         status != KeychainStatus::success)
         return {status, std::nullopt};
     std::string data;
@@ -227,12 +317,13 @@ DataResult copyDataOnce(const GenericPasswordKey& key) {
     return {KeychainStatus::success, std::move(data)};
 }
 
-OSStatus removeOnce(const GenericPasswordKey& key) {
+OSStatus removeOnce(const GenericPasswordKey& key, GCancellable* cancellable) {
     if (!carriable(key))
         return KeychainStatus::itemNotFound;
     ItemList items;
     const Schema schema = applicationSchema();
-    if (const OSStatus status = search(schema, applicationAttributes(key).get(), unlockAll, items);
+    if (const OSStatus status =
+            search(schema, applicationAttributes(key).get(), unlockAll, items, cancellable);
         status != KeychainStatus::success)
         return status;
     OSStatus result = KeychainStatus::success;
@@ -242,7 +333,7 @@ OSStatus removeOnce(const GenericPasswordKey& key) {
             return;
         }
         GError* error = nullptr;
-        if (!secret_item_delete_sync(item, nullptr, &error)) {
+        if (!secret_item_delete_sync(item, cancellable, &error)) {
             const ErrorPtr owned(error);
             result = owned ? statusFor(owned.get()) : KeychainStatus::ioError;
         }
@@ -250,7 +341,8 @@ OSStatus removeOnce(const GenericPasswordKey& key) {
     return result;
 }
 
-InternetPasswordResult copyInternetPasswordOnce(const InternetPasswordQuery& query) {
+InternetPasswordResult copyInternetPasswordOnce(const InternetPasswordQuery& query,
+                                                GCancellable* cancellable) {
     if (!carriable(query.server))
         return {KeychainStatus::itemNotFound, std::nullopt, std::nullopt};
     const std::string protocol =
@@ -259,7 +351,7 @@ InternetPasswordResult copyInternetPasswordOnce(const InternetPasswordQuery& que
     const Schema schema = networkSchema();
     if (const OSStatus status =
             search(schema, attributes({{"server", &query.server}, {"protocol", &protocol}}).get(),
-                   unlockAndLoad, items);
+                   unlockAndLoad, items, cancellable);
         status != KeychainStatus::success)
         return {status, std::nullopt, std::nullopt};
     std::string data;
@@ -297,27 +389,38 @@ template <typename Attempt> auto reconnecting(Attempt attempt) {
 
 SecretServiceStore::SecretServiceStore() {
     prepareGDBusTypes();
+    cancellable_ = g_cancellable_new();
+}
+
+SecretServiceStore::~SecretServiceStore() {
+    g_object_unref(cancellable_);
+}
+
+void SecretServiceStore::cancel() {
+    // An open prompt is dismissed (libsecret asks the keyring to), a call waiting for a reply
+    // ends at once; a cancelled call reads as the user's refusal.
+    g_cancellable_cancel(cancellable_);
 }
 
 OSStatus SecretServiceStore::update(const GenericPasswordKey& key, const std::string& data) {
-    return reconnecting([&] { return updateOnce(key, data); });
+    return reconnecting([&] { return updateOnce(key, data, cancellable_); });
 }
 
 OSStatus SecretServiceStore::add(const GenericPasswordKey& key, const std::string& data) {
-    return reconnecting([&] { return addOnce(key, data); });
+    return reconnecting([&] { return addOnce(key, data, cancellable_); });
 }
 
 DataResult SecretServiceStore::copyData(const GenericPasswordKey& key) {
-    return reconnecting([&] { return copyDataOnce(key); });
+    return reconnecting([&] { return copyDataOnce(key, cancellable_); });
 }
 
 OSStatus SecretServiceStore::remove(const GenericPasswordKey& key) {
-    return reconnecting([&] { return removeOnce(key); });
+    return reconnecting([&] { return removeOnce(key, cancellable_); });
 }
 
 InternetPasswordResult
 SecretServiceStore::copyInternetPassword(const InternetPasswordQuery& query) {
-    return reconnecting([&] { return copyInternetPasswordOnce(query); });
+    return reconnecting([&] { return copyInternetPasswordOnce(query, cancellable_); });
 }
 
 } // namespace larchwell

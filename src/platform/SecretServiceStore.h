@@ -21,8 +21,16 @@
 //   ioError        -36     any other failure of the keyring
 //
 // Every call blocks the calling thread, for as long as an unlock prompt stays open,
-// and runs without a GLib main loop of the caller; any thread may call.
+// and runs without a GLib main loop of the caller; any thread may call. A call
+// waiting for a prompt ends when the keyring leaves the bus. cancel() ends a
+// waiting call at once, without the keyring: an open unlock prompt is left to the
+// user (dismissing it would bring gnome-keyring 42 down), and their answer is
+// not heard.
 #include "SecureItemStore.h"
+
+// GIO's own declaration, so that this header brings no GLib header (and its "signals" field)
+// next to Qt's.
+typedef struct _GCancellable GCancellable;
 
 namespace larchwell {
 
@@ -31,6 +39,9 @@ class SecretServiceStore final : public SecureItemStore {
     // Prepares GLib's D-Bus types on the calling thread (see GDBusTypes.h), so that the
     // calls may then come from any thread.
     SecretServiceStore();
+    ~SecretServiceStore() override;
+    SecretServiceStore(const SecretServiceStore&) = delete;
+    SecretServiceStore& operator=(const SecretServiceStore&) = delete;
 
     // Replaces the secret of every matching item, unlocking it first if need be.
     OSStatus update(const GenericPasswordKey& key, const std::string& data) override;
@@ -39,6 +50,11 @@ class SecretServiceStore final : public SecureItemStore {
     // Removes every matching item.
     OSStatus remove(const GenericPasswordKey& key) override;
     InternetPasswordResult copyInternetPassword(const InternetPasswordQuery& query) override;
+    void cancel() override;
+
+  private:
+    // Given to every libsecret call; cancelled for good by cancel().
+    GCancellable* cancellable_;
 };
 
 } // namespace larchwell

@@ -1,8 +1,8 @@
-# The whole program while the keyring, the session bus, the quota service and the settings file
-# fail under it. Screenshots and logs: <build>/test-artifacts/end-to-end-faults.
+# The whole program while the keyring (killed, locked, stopped), the session bus, the quota
+# service and the settings file fail under it. Screenshots and logs: <build>/test-artifacts/end-to-end-faults.
 add_test(NAME end_to_end_faults
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/in-mount-namespace ${CMAKE_CURRENT_LIST_DIR}/with-keyring
-        ${CMAKE_SOURCE_DIR}/tests/e2e/faults
+        --prompter ${CMAKE_SOURCE_DIR}/tests/e2e/faults
         --cmake ${CMAKE_COMMAND}
         --build-dir ${CMAKE_BINARY_DIR}
         --source-dir ${CMAKE_SOURCE_DIR}

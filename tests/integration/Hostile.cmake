@@ -9,6 +9,7 @@ larchwell_integration_test(larchwell_hostile_tests
         ${LARCHWELL_HOSTILE_DIR}/HostileServerTest.cpp
         ${LARCHWELL_HOSTILE_DIR}/ClientFaultTest.cpp
         ${LARCHWELL_HOSTILE_DIR}/FileServerPasswordTest.cpp
+        ${LARCHWELL_HOSTILE_DIR}/SessionFaultTest.cpp
     LIBS larchwell_quota_service PkgConfig::HTTPLIB
     LABELS hostile)
 target_include_directories(larchwell_hostile_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/http)
@@ -16,6 +17,32 @@ target_include_directories(larchwell_hostile_tests PRIVATE ${CMAKE_CURRENT_LIST_
 # Ten thousand fetches: memory, descriptors and threads of the client stay flat. The service
 # runs as a program of its own, so that this process holds only the client.
 larchwell_integration_test(larchwell_client_soak
-    SOURCES ${LARCHWELL_HOSTILE_DIR}/ClientSoakTest.cpp
+    SOURCES ${LARCHWELL_HOSTILE_DIR}/ServiceProcess.cpp ${LARCHWELL_HOSTILE_DIR}/ClientSoakTest.cpp
     LABELS soak)
 add_dependencies(larchwell_client_soak larchwell-quota-service)
+
+# Plain HTTP and lookups where the names come from a resolver of the test's own, in private
+# network and mount namespaces.
+larchwell_integration_test(larchwell_hostile_resolver_tests
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/http/HttpFixture.cpp
+        ${LARCHWELL_HOSTILE_DIR}/ClientFixture.cpp
+        ${LARCHWELL_HOSTILE_DIR}/LoopbackServer.cpp
+        ${LARCHWELL_HOSTILE_DIR}/TestResolver.cpp
+        ${LARCHWELL_HOSTILE_DIR}/PrivateResolverTest.cpp
+    LIBS larchwell_quota_service PkgConfig::HTTPLIB
+    WRAPPER ${CMAKE_CURRENT_LIST_DIR}/in-mount-namespace ${CMAKE_CURRENT_LIST_DIR}/in-network-namespace
+    LABELS hostile)
+target_include_directories(larchwell_hostile_resolver_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/http)
+
+# The client's memory searched for the Basic form of the password; the service runs as a program
+# of its own, so that what is found is the client's.
+larchwell_integration_test(larchwell_secret_memory_test
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/http/HttpFixture.cpp
+        ${LARCHWELL_HOSTILE_DIR}/ServiceProcess.cpp
+        ${LARCHWELL_HOSTILE_DIR}/SecretMemoryTest.cpp
+    LIBS larchwell_quota_service PkgConfig::HTTPLIB
+    LABELS hostile)
+target_include_directories(larchwell_secret_memory_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/http)
+add_dependencies(larchwell_secret_memory_test larchwell-quota-service)

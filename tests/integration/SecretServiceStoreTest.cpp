@@ -1,16 +1,27 @@
 // Runs inside tests/integration/with-keyring; each suite expects its own session
-// (see Stores.cmake): a working keyring, a locked one, none on the bus, no bus.
+// (see Stores.cmake): a working keyring, a locked one, one whose unlock prompts a
+// prompter of the test's own answers, none on the bus, no bus.
 #include "SecretServiceStore.h"
 
 #include "BuildConfig.h"
+#include "FakeUserDefaults.h"
 #include "Keychain.h"
+#include "ManualQueue.h"
+#include "QuotaClient.h"
 #include "RunProgram.h"
+#include "ScriptedHttpSession.h"
+#include "SerialQueue.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 #include <memory>
+#include <thread>
 
 namespace larchwell {
 namespace {
@@ -90,6 +101,71 @@ std::vector<std::string> labelsInDefaultCollection(const std::string& account) {
     }
     g_list_free_full(items, g_object_unref);
     return labels;
+}
+
+// Locks the default collection as a screen locker does; unlocking it again takes a prompt.
+void lockDefaultCollection() {
+    const ServicePtr keyring = service();
+    const CollectionPtr collection = defaultCollection(keyring.get());
+    ASSERT_TRUE(collection);
+    GList list = {collection.get(), nullptr, nullptr};
+    GError* error = nullptr;
+    ASSERT_EQ(secret_service_lock_sync(keyring.get(), &list, nullptr, nullptr, &error), 1);
+    ASSERT_TRUE(secret_collection_get_locked(collection.get()));
+}
+
+using Steady = std::chrono::steady_clock;
+// Bounds of every wait: generous, so that a slow, busy machine passes too.
+constexpr auto patience = std::chrono::seconds(20);
+constexpr auto atOnce = std::chrono::seconds(1);
+
+// The quota client as the program makes it, on this keyring; the service is scripted and
+// never answers, so that nothing but the keyring decides a fetch.
+class ClientOnTheKeyring {
+  public:
+    ClientOnTheKeyring() {
+        Settings::useStore(defaults);
+        Settings::setServerURL("https://quota.example.org");
+        Settings::setShareHost("files.example.org");
+        Settings::setUsername("alice");
+        client = QuotaClient::create({mainQueue, std::make_shared<SerialQueue>("test.Keychain"),
+                                      session, std::make_shared<SystemClock>(), store});
+    }
+    ~ClientOnTheKeyring() { Settings::useStore(nullptr); }
+    ClientOnTheKeyring(const ClientOnTheKeyring&) = delete;
+    ClientOnTheKeyring& operator=(const ClientOnTheKeyring&) = delete;
+
+    // Starts a fetch; the result lands in the returned slot once the main queue ran it.
+    std::shared_ptr<std::optional<FetchResult>> start(bool userInitiated = false) {
+        auto result = std::make_shared<std::optional<FetchResult>>();
+        client->fetch(userInitiated, [result](FetchResult r) { *result = std::move(r); });
+        return result;
+    }
+    std::optional<FetchResult> fetch(bool userInitiated = false) {
+        auto result = start(userInitiated);
+        mainQueue->runUntil([&] { return result->has_value(); }, patience);
+        return *result;
+    }
+    // Shuts the client down and lets it go, as the status controller does; how long it took.
+    Steady::duration release() {
+        const auto started = Steady::now();
+        client->invalidate();
+        client.reset();
+        return Steady::now() - started;
+    }
+
+    std::shared_ptr<testing::FakeUserDefaults> defaults =
+        std::make_shared<testing::FakeUserDefaults>();
+    std::shared_ptr<testing::ManualQueue> mainQueue = std::make_shared<testing::ManualQueue>();
+    std::shared_ptr<testing::ScriptedHttpSession> session =
+        std::make_shared<testing::ScriptedHttpSession>();
+    std::shared_ptr<SecretServiceStore> store = std::make_shared<SecretServiceStore>();
+    std::shared_ptr<QuotaClient> client;
+};
+
+bool failedWith(const std::optional<FetchResult>& result, QuotaError::Kind kind) {
+    const auto* error = result ? std::get_if<QuotaError>(&*result) : nullptr;
+    return error && error->kind == kind;
 }
 
 Keychain::FileServerLookup found(const std::string& user, const std::string& password) {
@@ -214,19 +290,62 @@ TEST(SecretServiceStoreTest, KeepsWorkingWhenTheKeyringDaemonIsReplaced) {
     EXPECT_EQ(Keychain::loadPassword(store, "frank"), "after");
 }
 
+// The keyring daemon that with-keyring runs, or 0.
+pid_t keyringDaemon() {
+    const char* restart = std::getenv("LARCHWELL_RESTART_KEYRING");
+    pid_t pid = 0;
+    if (restart)
+        std::ifstream(std::filesystem::path(restart).parent_path() / "daemon.pid") >> pid;
+    return pid;
+}
+
+// The daemon stopped (SIGSTOP), as a hung one is: alive on the bus, answering nothing.
+class StoppedDaemon {
+  public:
+    StoppedDaemon() : pid_(keyringDaemon()) {
+        if (pid_ > 0)
+            kill(pid_, SIGSTOP);
+    }
+    ~StoppedDaemon() {
+        if (pid_ > 0)
+            kill(pid_, SIGCONT);
+    }
+    StoppedDaemon(const StoppedDaemon&) = delete;
+    StoppedDaemon& operator=(const StoppedDaemon&) = delete;
+    bool stopped() const { return pid_ > 0; }
+
+  private:
+    pid_t pid_ = 0;
+};
+
+TEST(SecretServiceStoreTest, AHungKeyringNeitherHoldsTheReleaseNorKeepsTheCallAlive) {
+    ClientOnTheKeyring keyring;
+    ASSERT_EQ(Keychain::savePassword(*keyring.store, "alice", "pw"), KeychainStatus::success);
+    std::optional<FetchResult> fetched;
+    {
+        const StoppedDaemon daemon;
+        ASSERT_TRUE(daemon.stopped()) << "run through tests/integration/with-keyring";
+        auto result = keyring.start();
+        // The keychain thread is now waiting for a reply that does not come (libsecret would
+        // wait for D-Bus's 25 s timeout).
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_LT(keyring.release(), atOnce);
+        // The call ends in the background without the daemon, and its answer is dropped.
+        const auto started = Steady::now();
+        EXPECT_TRUE(keyring.mainQueue->runUntil([&] { return result->has_value(); }, patience));
+        EXPECT_LT(Steady::now() - started, std::chrono::seconds(10))
+            << "well before D-Bus gives up";
+        fetched = *result;
+    }
+    EXPECT_TRUE(failedWith(fetched, QuotaError::Kind::cancelled));
+    EXPECT_TRUE(keyring.session->tasks.empty());
+}
+
 TEST(SecretServiceLockedTest, ALockedCollectionThatStaysLockedIsTheUsersRefusal) {
     SecretServiceStore store;
     ASSERT_EQ(Keychain::savePassword(store, "alice", "pw"), KeychainStatus::success);
     storeGVfsItem("files.example.org", "smb", "ALICE", "smb secret");
-    {
-        const ServicePtr keyring = service();
-        const CollectionPtr collection = defaultCollection(keyring.get());
-        ASSERT_TRUE(collection);
-        GList list = {collection.get(), nullptr, nullptr};
-        GError* error = nullptr;
-        ASSERT_EQ(secret_service_lock_sync(keyring.get(), &list, nullptr, nullptr, &error), 1);
-        ASSERT_TRUE(secret_collection_get_locked(collection.get()));
-    }
+    lockDefaultCollection();
     // Without a display the unlock prompt cannot open: the keyring dismisses it.
     EXPECT_EQ(store.copyData(appItem("alice")).status, KeychainStatus::userCanceled);
     EXPECT_EQ(store.update(appItem("alice"), "new"), KeychainStatus::userCanceled);
@@ -241,6 +360,100 @@ TEST(SecretServiceLockedTest, ALockedCollectionThatStaysLockedIsTheUsersRefusal)
     EXPECT_EQ(Keychain::savePassword(store, "bob", "new"), KeychainStatus::userCanceled);
     EXPECT_EQ(Keychain::loadPassword(store, "alice"), std::nullopt);
     EXPECT_EQ(Keychain::fileServerCredential(store, "files.example.org"), outcome(Kind::denied));
+}
+
+// The record of the prompter's dialogs (tests/integration/keyring-prompter).
+class Prompter {
+  public:
+    Prompter() {
+        const char* directory = std::getenv("LARCHWELL_PROMPTER");
+        if (directory)
+            directory_ = directory;
+    }
+    bool present() const { return !directory_.empty(); }
+    int count(const std::string& what) const {
+        std::ifstream record(directory_ / "prompts");
+        int found = 0;
+        for (std::string line; std::getline(record, line);)
+            found += line == what;
+        return found;
+    }
+    bool waitFor(const std::string& what, int count) const {
+        const auto end = Steady::now() + patience;
+        while (this->count(what) < count) {
+            if (Steady::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    // Dialogs left open until the keyring closes them, or dismissed at once.
+    void hold(bool open) const { std::ofstream(directory_ / "mode") << (open ? "hold" : ""); }
+
+  private:
+    std::filesystem::path directory_;
+};
+
+class SecretServicePromptTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(prompter.present()) << "run through tests/integration/with-keyring --prompter";
+    }
+    void TearDown() override { prompter.hold(false); }
+
+    // A fetch waiting on the unlock dialog for the user's password, which the user leaves open.
+    std::shared_ptr<std::optional<FetchResult>> fetchWaitingOnAnOpenPrompt() {
+        // Stored unless an earlier test left the collection locked already.
+        Keychain::savePassword(*keyring.store, "alice", "pw");
+        lockDefaultCollection();
+        const int shown = prompter.count("shown");
+        prompter.hold(true);
+        auto result = keyring.start(/*userInitiated=*/true);
+        EXPECT_TRUE(prompter.waitFor("shown", shown + 1));
+        return result;
+    }
+
+    const Prompter prompter;
+    ClientOnTheKeyring keyring;
+};
+
+TEST_F(SecretServicePromptTest, ADismissedUnlockPromptIsAskedAgainOnlyWhenTheUserAsks) {
+    ASSERT_EQ(Keychain::savePassword(*keyring.store, "alice", "pw"), KeychainStatus::success);
+    storeGVfsItem("files.example.org", "smb", "ALICE", "smb secret");
+    lockDefaultCollection();
+
+    for (int poll = 0; poll < 4; ++poll)
+        EXPECT_TRUE(failedWith(keyring.fetch(), QuotaError::Kind::keychainLocked)) << poll;
+    EXPECT_EQ(prompter.count("shown"), 1) << "four timer polls, one dialog";
+    EXPECT_TRUE(
+        failedWith(keyring.fetch(/*userInitiated=*/true), QuotaError::Kind::keychainLocked));
+    EXPECT_EQ(prompter.count("shown"), 2) << "the user's refresh asks again, once";
+    EXPECT_TRUE(keyring.session->tasks.empty());
+}
+
+TEST_F(SecretServicePromptTest, AnOpenUnlockPromptDoesNotHoldTheClientsRelease) {
+    auto result = fetchWaitingOnAnOpenPrompt();
+    EXPECT_LT(keyring.release(), atOnce) << "while the dialog waits for the user";
+    // The call ends at once, without the user; the dialog stays theirs.
+    EXPECT_TRUE(keyring.mainQueue->runUntil([&] { return result->has_value(); }, atOnce));
+    EXPECT_TRUE(failedWith(*result, QuotaError::Kind::cancelled));
+    prompter.hold(false); // answered at last, to no one
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(prompter.count("closed"), 0) << "the dialog was left to the user";
+    EXPECT_EQ(SecretServiceStore().copyData(appItem("nobody")).status, KeychainStatus::itemNotFound)
+        << "the keyring lives on";
+}
+
+// Last of its suite: the keyring goes, then comes back for whatever runs after.
+TEST_F(SecretServicePromptTest, AKeyringThatDiesUnderAnOpenPromptEndsTheCall) {
+    auto result = fetchWaitingOnAnOpenPrompt();
+    const pid_t daemon = keyringDaemon();
+    ASSERT_GT(daemon, 0);
+    kill(daemon, SIGKILL);
+    // Not left waiting for a prompt that no keyring will finish: no keyring, no credentials.
+    EXPECT_TRUE(keyring.mainQueue->runUntil([&] { return result->has_value(); }, patience));
+    EXPECT_TRUE(failedWith(*result, QuotaError::Kind::notConfigured));
+    EXPECT_EQ(testing::runProgram({std::getenv("LARCHWELL_RESTART_KEYRING")}).exitCode, 0);
 }
 
 TEST(SecretServiceUnavailableTest, EveryCallAnswersNotAvailable) {

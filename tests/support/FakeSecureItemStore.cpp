@@ -7,9 +7,18 @@ namespace {
 constexpr OSStatus duplicateItem = -25299;
 } // namespace
 
-std::optional<OSStatus> FakeSecureItemStore::begin(RecordedCall call) {
+std::optional<OSStatus> FakeSecureItemStore::begin(std::unique_lock<std::mutex>& lock,
+                                                   RecordedCall call) {
     const Call kind = call.call;
     calls_.push_back(std::move(call));
+    if (holding_ && !cancelled_) {
+        ++held_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !holding_ || cancelled_; });
+        --held_;
+    }
+    if (cancelled_)
+        return KeychainStatus::userCanceled;
     auto& queue = scripted_[kind];
     if (!queue.empty()) {
         const OSStatus status = queue.front();
@@ -22,8 +31,8 @@ std::optional<OSStatus> FakeSecureItemStore::begin(RecordedCall call) {
 }
 
 OSStatus FakeSecureItemStore::update(const GenericPasswordKey& key, const std::string& data) {
-    std::lock_guard lock(mutex_);
-    if (const auto scripted = begin({Call::update, key.service, key.account}))
+    std::unique_lock lock(mutex_);
+    if (const auto scripted = begin(lock, {Call::update, key.service, key.account}))
         return *scripted;
     const auto found = generic_.find({key.service, key.account});
     if (found == generic_.end())
@@ -33,8 +42,8 @@ OSStatus FakeSecureItemStore::update(const GenericPasswordKey& key, const std::s
 }
 
 OSStatus FakeSecureItemStore::add(const GenericPasswordKey& key, const std::string& data) {
-    std::lock_guard lock(mutex_);
-    if (const auto scripted = begin({Call::add, key.service, key.account}))
+    std::unique_lock lock(mutex_);
+    if (const auto scripted = begin(lock, {Call::add, key.service, key.account}))
         return *scripted;
     // As the platform does, adding never overwrites.
     const bool added = generic_.try_emplace({key.service, key.account}, data).second;
@@ -42,8 +51,8 @@ OSStatus FakeSecureItemStore::add(const GenericPasswordKey& key, const std::stri
 }
 
 DataResult FakeSecureItemStore::copyData(const GenericPasswordKey& key) {
-    std::lock_guard lock(mutex_);
-    if (const auto scripted = begin({Call::copyData, key.service, key.account}))
+    std::unique_lock lock(mutex_);
+    if (const auto scripted = begin(lock, {Call::copyData, key.service, key.account}))
         return {*scripted, std::nullopt};
     const auto found = generic_.find({key.service, key.account});
     if (found == generic_.end())
@@ -52,8 +61,8 @@ DataResult FakeSecureItemStore::copyData(const GenericPasswordKey& key) {
 }
 
 OSStatus FakeSecureItemStore::remove(const GenericPasswordKey& key) {
-    std::lock_guard lock(mutex_);
-    if (const auto scripted = begin({Call::remove, key.service, key.account}))
+    std::unique_lock lock(mutex_);
+    if (const auto scripted = begin(lock, {Call::remove, key.service, key.account}))
         return *scripted;
     return generic_.erase({key.service, key.account}) > 0 ? KeychainStatus::success
                                                           : KeychainStatus::itemNotFound;
@@ -61,13 +70,41 @@ OSStatus FakeSecureItemStore::remove(const GenericPasswordKey& key) {
 
 InternetPasswordResult
 FakeSecureItemStore::copyInternetPassword(const InternetPasswordQuery& query) {
-    std::lock_guard lock(mutex_);
-    if (const auto scripted = begin({Call::copyInternetPassword, "", query.server, query.protocol}))
+    std::unique_lock lock(mutex_);
+    if (const auto scripted =
+            begin(lock, {Call::copyInternetPassword, "", query.server, query.protocol}))
         return {*scripted, std::nullopt, std::nullopt};
     const auto found = internet_.find({query.server, query.protocol});
     if (found == internet_.end())
         return {KeychainStatus::itemNotFound, std::nullopt, std::nullopt};
     return {KeychainStatus::success, found->second.first, found->second.second};
+}
+
+void FakeSecureItemStore::cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    changed_.notify_all();
+}
+
+void FakeSecureItemStore::holdCalls() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+}
+
+void FakeSecureItemStore::releaseCalls() {
+    std::lock_guard lock(mutex_);
+    holding_ = false;
+    changed_.notify_all();
+}
+
+bool FakeSecureItemStore::waitForHeldCall(std::chrono::milliseconds patience) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, patience, [this] { return held_ > 0; });
+}
+
+bool FakeSecureItemStore::cancelled() const {
+    std::lock_guard lock(mutex_);
+    return cancelled_;
 }
 
 void FakeSecureItemStore::addGenericPassword(const GenericPasswordKey& key, std::string data) {

@@ -1,9 +1,12 @@
 #pragma once
 // A secure item store for tests: items in memory, statuses a test scripts per
-// call, and a record of every call. Safe to use from several threads.
+// call, calls held as a keyring prompt holds them, and a record of every call.
+// Safe to use from several threads.
 
 #include "SecureItemStore.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -29,6 +32,15 @@ class FakeSecureItemStore final : public SecureItemStore {
     DataResult copyData(const GenericPasswordKey& key) override;
     OSStatus remove(const GenericPasswordKey& key) override;
     InternetPasswordResult copyInternetPassword(const InternetPasswordQuery& query) override;
+    void cancel() override;
+
+    // From now on every call, once recorded, waits as for an unanswered unlock prompt, until
+    // releaseCalls() or cancel().
+    void holdCalls();
+    void releaseCalls();
+    // Whether a call is held within `patience`.
+    bool waitForHeldCall(std::chrono::milliseconds patience);
+    bool cancelled() const;
 
     // Items put in place by a test; not recorded as calls. Data are raw bytes,
     // so a test can store text that is not UTF-8.
@@ -53,10 +65,14 @@ class FakeSecureItemStore final : public SecureItemStore {
     using ItemKey = std::pair<std::string, std::string>;
     using ServerKey = std::pair<std::string, InternetPasswordQuery::Protocol>;
 
-    // Records the call; returns the status scripted for it, if any.
-    std::optional<OSStatus> begin(RecordedCall call);
+    // Records the call, holds it if asked to; returns the status scripted for it, if any.
+    std::optional<OSStatus> begin(std::unique_lock<std::mutex>& lock, RecordedCall call);
 
     mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;
+    int held_ = 0;
+    bool cancelled_ = false;
     std::map<ItemKey, std::string> generic_;
     std::map<ServerKey, std::pair<std::string, std::string>> internet_;
     std::map<Call, std::deque<OSStatus>> scripted_;

@@ -54,6 +54,8 @@ const std::map<std::string, std::string> programKeys = {
     {"error.unauthorized", ""},
     {"error.redirect", ""},
     {"error.empty_body", ""},
+    {"error.network.body_too_large", ""},
+    {"error.network.headers_too_large", ""},
     {"prefs.title", ""},
     {"prefs.service_url", ""},
     {"prefs.file_server", ""},
@@ -88,6 +90,7 @@ const std::map<std::string, std::string> programKeys = {
     {"notify.credentials", ""},
     {"notify.action.open", ""},
     {"notify.action.preferences", ""},
+    {"error.keychain_locked", ""},
 };
 
 const std::filesystem::path resources = std::filesystem::path(LARCHWELL_SOURCE_DIR) / "resources";

@@ -5,8 +5,11 @@
 #include "Keychain.h"
 #include "ManualQueue.h"
 #include "ScriptedHttpSession.h"
+#include "SerialQueue.h"
 #include "VirtualClock.h"
 
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -326,6 +329,40 @@ TEST_F(QuotaClientTest, ReleasedClientCompletesWorkInFlightAsCancelled) {
     EXPECT_TRUE(atServer->failedWith(Kind::cancelled));
 }
 
+// The keyring waits for an unlock prompt nobody answers: neither shutting the client down nor
+// releasing it may wait for the keychain thread.
+TEST_F(QuotaClientTest, ReleasingNeverWaitsForAKeychainCallThatBlocks) {
+    using Steady = std::chrono::steady_clock;
+    constexpr auto patience = std::chrono::seconds(20);
+    // Far above the few microseconds it takes; a bound that holds on a slow, busy machine.
+    constexpr auto atOnce = std::chrono::seconds(1);
+    for (const bool shutDownFirst : {true, false}) {
+        SCOPED_TRACE(shutDownFirst ? "invalidated, then released" : "released only");
+        auto store = std::make_shared<testing::FakeSecureItemStore>();
+        Keychain::savePassword(*store, "alice", "secret");
+        store->holdCalls();
+        client = QuotaClient::create(
+            {mainQueue, std::make_shared<SerialQueue>("test.Keychain"), session, clock, store});
+        auto outcome = fetch();
+        ASSERT_TRUE(store->waitForHeldCall(patience));
+
+        const auto started = Steady::now();
+        if (shutDownFirst)
+            client->invalidate();
+        client.reset();
+        EXPECT_LT(Steady::now() - started, atOnce);
+        EXPECT_EQ(store->cancelled(), shutDownFirst);
+
+        // The call ends in the background (cancelled, or answered at last); its answer is
+        // dropped and the fetch ends as cancelled, with nothing sent.
+        if (!shutDownFirst)
+            store->releaseCalls();
+        EXPECT_TRUE(mainQueue->runUntil([&] { return outcome->done(); }, patience));
+        EXPECT_TRUE(outcome->failedWith(Kind::cancelled));
+        EXPECT_TRUE(session->tasks.empty());
+    }
+}
+
 TEST_F(QuotaClientTest, FailuresOfTheExchangeReachTheCaller) {
     struct Case {
         TransportAnswer answer;
@@ -349,12 +386,19 @@ TEST_F(QuotaClientTest, FailuresOfTheExchangeReachTheCaller) {
 
 TEST_F(QuotaClientTest, FileServerPasswordIsUsedUnderItsOwnAccount) {
     Keychain::deletePassword(*keychain, "alice");
+    // GVfs keeps the server's name in lower case, however the setting spells it.
     keychain->addInternetPassword("files.example.org", InternetPasswordQuery::Protocol::smb,
                                   "ALICE-SMB", "smbpass");
-    fetch();
-    drain();
-    ASSERT_EQ(session->tasks.size(), 1u);
-    EXPECT_EQ(lastTask()->header("Authorization"), "Basic QUxJQ0UtU01COnNtYnBhc3M=");
+    for (const char* shareHost : {"files.example.org", " Files.EXAMPLE.org "}) {
+        SCOPED_TRACE(shareHost);
+        Settings::setShareHost(shareHost);
+        const auto sent = session->tasks.size();
+        fetch();
+        drain();
+        ASSERT_EQ(session->tasks.size(), sent + 1);
+        EXPECT_EQ(lastTask()->header("Authorization"), "Basic QUxJQ0UtU01COnNtYnBhc3M=");
+        EXPECT_EQ(keychain->calls().back().name, "files.example.org");
+    }
 }
 
 TEST_F(QuotaClientTest, RefusedFileServerItemIsNotAskedForAgainUntilTheUserRefreshes) {
@@ -378,6 +422,36 @@ TEST_F(QuotaClientTest, RefusedFileServerItemIsNotAskedForAgainUntilTheUserRefre
     EXPECT_GT(keychain->internetPasswordQueries(), queries) << "the user asked: ask again";
 }
 
+TEST_F(QuotaClientTest, DismissedUnlockPromptIsTheAnswerUntilTheUserRefreshesOrSaves) {
+    for (int i = 0; i < 10; ++i)
+        keychain->scriptStatus(testing::FakeSecureItemStore::Call::copyData,
+                               KeychainStatus::userCanceled);
+    const auto prompts = [&] {
+        const auto calls = keychain->calls();
+        return std::count_if(calls.begin(), calls.end(), [](const auto& c) {
+            return c.call == testing::FakeSecureItemStore::Call::copyData;
+        });
+    };
+    for (int poll = 0; poll < 4; ++poll) {
+        auto timerFetch = fetch();
+        drain();
+        EXPECT_TRUE(timerFetch->failedWith(Kind::keychainLocked)) << poll;
+    }
+    EXPECT_EQ(prompts(), 1) << "four timer polls, one prompt";
+    EXPECT_EQ(keychain->internetPasswordQueries(), 0) << "the same keyring is not asked again";
+    EXPECT_TRUE(session->tasks.empty());
+
+    auto userFetch = fetch(/*userInitiated=*/true);
+    drain();
+    EXPECT_TRUE(userFetch->failedWith(Kind::keychainLocked));
+    EXPECT_EQ(prompts(), 2) << "the user asked: ask again";
+
+    client->resetSession(); // the preferences were saved
+    fetch();
+    drain();
+    EXPECT_EQ(prompts(), 3);
+}
+
 TEST_F(QuotaClientTest, NonASCIICredentialsAreEncodedAsUTF8) {
     Settings::setUsername("jürgen");
     Keychain::savePassword(*keychain, "jürgen", "pässwort");
@@ -388,38 +462,150 @@ TEST_F(QuotaClientTest, NonASCIICredentialsAreEncodedAsUTF8) {
 
 TEST(QuotaClientCredentials, ResolutionFollowsOwnPasswordThenTheFileServerInItsDomain) {
     using Lookup = Settings::CredentialLookup;
+    using Refusals = QuotaClient::Refusals;
+    constexpr OSStatus stored = KeychainStatus::success;
     struct Case {
         const char* name;
         std::string username;
         std::string ownPassword; // empty: none stored
+        OSStatus ownStatus;      // what reading the user's item answers
         std::string shareHost;
         std::string serviceHost;
-        bool deniedBefore;
+        Refusals refused;
         Lookup::Kind expected;
+        int ownQueries;
         bool asksFileServer;
     };
     const Case cases[] = {
-        {"own password", "alice", "pw", "files.example.org", "quota.example.org", false,
-         Lookup::Kind::found, false},
-        {"blank user is a user", " ", "pw", "", "quota.example.org", false, Lookup::Kind::found,
+        {"own password",
+         "alice",
+         "pw",
+         stored,
+         "files.example.org",
+         "quota.example.org",
+         {},
+         Lookup::Kind::found,
+         1,
          false},
-        {"no file server", "alice", "", " \t", "quota.example.org", false,
-         Lookup::Kind::notConfigured, false},
-        {"out of domain never prompts", "", "", "files.other.net", "quota.example.org", false,
-         Lookup::Kind::fileServerOutOfDomain, false},
-        {"refused before", "", "", "files.example.org", "quota.example.org", true,
-         Lookup::Kind::fileServerDenied, false},
-        {"no item", "alice", "", "files.example.org", "quota.example.org", false,
-         Lookup::Kind::notConfigured, true},
+        {"blank user is a user",
+         " ",
+         "pw",
+         stored,
+         "",
+         "quota.example.org",
+         {},
+         Lookup::Kind::found,
+         1,
+         false},
+        {"no file server",
+         "alice",
+         "",
+         stored,
+         " \t",
+         "quota.example.org",
+         {},
+         Lookup::Kind::notConfigured,
+         1,
+         false},
+        {"out of domain never prompts",
+         "",
+         "",
+         stored,
+         "files.other.net",
+         "quota.example.org",
+         {},
+         Lookup::Kind::fileServerOutOfDomain,
+         0,
+         false},
+        {"file server refused before",
+         "",
+         "",
+         stored,
+         "files.example.org",
+         "quota.example.org",
+         {false, true},
+         Lookup::Kind::fileServerDenied,
+         0,
+         false},
+        {"no item",
+         "alice",
+         "",
+         stored,
+         "files.example.org",
+         "quota.example.org",
+         {},
+         Lookup::Kind::notConfigured,
+         1,
+         true},
+        {"own prompt dismissed",
+         "alice",
+         "pw",
+         KeychainStatus::userCanceled,
+         "files.example.org",
+         "quota.example.org",
+         {},
+         Lookup::Kind::ownPasswordDenied,
+         1,
+         false},
+        {"own authorisation failed",
+         "alice",
+         "pw",
+         KeychainStatus::authFailed,
+         "files.example.org",
+         "quota.example.org",
+         {},
+         Lookup::Kind::ownPasswordDenied,
+         1,
+         false},
+        {"own prompt dismissed before",
+         "alice",
+         "pw",
+         stored,
+         "files.example.org",
+         "quota.example.org",
+         {true, false},
+         Lookup::Kind::ownPasswordDenied,
+         0,
+         false},
+        {"own refusal needs a user name",
+         "",
+         "",
+         stored,
+         "files.example.org",
+         "quota.example.org",
+         {true, false},
+         Lookup::Kind::notConfigured,
+         0,
+         true},
+        {"keyring unreachable is no password",
+         "alice",
+         "pw",
+         KeychainStatus::notAvailable,
+         "files.example.org",
+         "quota.example.org",
+         {},
+         Lookup::Kind::notConfigured,
+         1,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing::FakeSecureItemStore store;
         if (!c.ownPassword.empty())
             Keychain::savePassword(store, c.username, c.ownPassword);
+        if (c.ownStatus != stored)
+            store.scriptStatus(testing::FakeSecureItemStore::Call::copyData, c.ownStatus);
+        const auto before = store.calls().size();
         const Lookup lookup = QuotaClient::resolveCredentials(store, c.username, c.shareHost,
-                                                              c.serviceHost, c.deniedBefore);
+                                                              c.serviceHost, c.refused);
         EXPECT_EQ(lookup.kind, c.expected);
+        const auto calls = store.calls();
+        EXPECT_EQ(std::count_if(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end(),
+                                [](const auto& call) {
+                                    return call.call ==
+                                           testing::FakeSecureItemStore::Call::copyData;
+                                }),
+                  c.ownQueries);
         EXPECT_EQ(store.internetPasswordQueries() > 0, c.asksFileServer);
     }
 }

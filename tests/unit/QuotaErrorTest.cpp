@@ -35,6 +35,7 @@ TEST(QuotaErrorDescription, LooksUpTheKeyOfEachCase) {
         {QuotaError::of(Kind::unauthorized), L("error.unauthorized")},
         {QuotaError::of(Kind::redirect), L("error.redirect")},
         {QuotaError::of(Kind::emptyResponse), L("error.empty_body")},
+        {QuotaError::of(Kind::keychainLocked), L("error.keychain_locked")},
         {QuotaError::of(Kind::cancelled), ""},
     };
     for (const auto& row : rows)
@@ -67,6 +68,9 @@ TEST(ParseAnswer, FirstMatchingRuleWins) {
          QuotaError::network("Connection refused")},
         {"empty transport text", std::nullopt, std::nullopt, TransportError{false, ""},
          QuotaError::network("")},
+        {"plain HTTP to a peer that is not loopback", std::nullopt, std::nullopt,
+         TransportError{false, "Couldn't connect to server", true},
+         QuotaError::of(Kind::insecureURL)},
         {"no response", std::nullopt, std::nullopt, std::nullopt,
          QuotaError::of(Kind::emptyResponse)},
         {"no response with a body", report, std::nullopt, std::nullopt,

@@ -48,15 +48,26 @@ TEST(SerialQueueTest, RunsWorkInOrderOnOneThreadNamedAfterTheLabelsEnd) {
     EXPECT_EQ(name, "chwell.Keychain") << "the kernel keeps 15 characters: the distinctive end";
 }
 
-TEST(SerialQueueTest, DestructionRunsWhatIsQueuedFirst) {
-    int ran = 0; // touched by the queue's thread only, read after the join
+TEST(SerialQueueTest, DestructionNeverWaitsAndWhatIsQueuedStillRuns) {
+    std::promise<void> go;
+    // Shared: the queue's thread may still hold it when the test ends.
+    auto ran = std::make_shared<std::promise<int>>();
+    auto count = std::make_shared<int>(0); // touched by the queue's thread only
+    const auto started = std::chrono::steady_clock::now();
     {
         SerialQueue queue("test.Drain");
-        queue.async([] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+        // A task that blocks, as a keyring call does while its prompt stays open.
+        queue.async([blocked = go.get_future().share()] { blocked.wait(); });
         for (int i = 0; i < 50; ++i)
-            queue.async([&ran] { ++ran; });
+            queue.async([count] { ++*count; });
+        queue.async([count, ran] { ran->set_value(*count); });
     }
-    EXPECT_EQ(ran, 50);
+    // Far above what returning takes; a bound that holds on a slow, busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    go.set_value();
+    auto result = ran->get_future();
+    ASSERT_EQ(result.wait_for(patience), std::future_status::ready);
+    EXPECT_EQ(result.get(), 50);
 }
 
 TEST(SerialQueueTest, ATaskMayReleaseTheLastReferenceAndLaterTasksStillRun) {

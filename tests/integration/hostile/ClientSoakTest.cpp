@@ -7,13 +7,12 @@
 #include "Keychain.h"
 #include "QuotaClient.h"
 #include "SerialQueue.h"
+#include "ServiceProcess.h"
 #include "TemporaryDirectory.h"
 #include "VirtualClock.h"
 
 #include <condition_variable>
-#include <csignal>
 #include <deque>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -21,12 +20,6 @@
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace larchwell::testing {
 namespace {
@@ -69,72 +62,6 @@ class WaitingQueue final : public Queue {
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<std::function<void()>> work_;
-};
-
-// The reference service as a program of its own, stopped when this goes.
-class ServiceProcess {
-  public:
-    explicit ServiceProcess(const std::filesystem::path& users) {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        const std::string program = std::string(LARCHWELL_BIN_DIR) + "/larchwell-quota-service";
-        const std::string usersArgument = users.string();
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--users"),
-                        const_cast<char*>(usersArgument.c_str()), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        output_ = out[0];
-        port_ = readPort();
-    }
-
-    ~ServiceProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (output_ >= 0)
-            ::close(output_);
-    }
-
-    ServiceProcess(const ServiceProcess&) = delete;
-    ServiceProcess& operator=(const ServiceProcess&) = delete;
-
-    // 0 when the service did not come up.
-    int port() const { return port_; }
-
-  private:
-    // The service says "listening on <port>" once it accepts connections.
-    int readPort() const {
-        if (pid_ <= 0)
-            return 0;
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (line.find('\n') == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
-            pollfd entry{output_, POLLIN, 0};
-            if (::poll(&entry, 1, 100) <= 0)
-                continue;
-            char buffer[64];
-            const ssize_t got = ::read(output_, buffer, sizeof buffer);
-            if (got <= 0)
-                return 0;
-            line.append(buffer, static_cast<std::size_t>(got));
-        }
-        const std::string prefix = "listening on ";
-        if (!line.starts_with(prefix))
-            return 0;
-        return std::atoi(line.c_str() + prefix.size());
-    }
-
-    pid_t pid_ = -1;
-    int output_ = -1;
-    int port_ = 0;
 };
 
 struct Footprint {

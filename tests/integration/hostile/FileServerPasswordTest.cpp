@@ -111,7 +111,7 @@ TEST_F(FileServerPasswordTest, ResolutionOffersItWithinTheParentDomainOnly) {
                                       fileServerPassword);
         const int before = keychain->internetPasswordQueries();
         const Lookup lookup =
-            QuotaClient::resolveCredentials(*keychain, "alice", c.fileServer, c.serviceHost, false);
+            QuotaClient::resolveCredentials(*keychain, "alice", c.fileServer, c.serviceHost, {});
         EXPECT_EQ(lookup.kind, c.expected.kind);
         EXPECT_EQ(lookup.credentials.user, c.expected.credentials.user);
         // Compared without printing it.

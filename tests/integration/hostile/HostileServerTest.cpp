@@ -23,6 +23,23 @@ using Mode = Misbehaviour::Mode;
 using namespace std::chrono_literals;
 
 constexpr std::size_t mebibyte = std::size_t{1} << 20;
+// What one answer may grow the process by: the body and header limits, and curl's buffers.
+constexpr long allowedPeakGrowthKiB = 32 * 1024;
+#ifdef __SANITIZE_ADDRESS__
+// ASan's quarantine keeps freed blocks resident, so the peak tells nothing of one answer.
+constexpr bool peakTellsTheAnswersCost = false;
+#else
+constexpr bool peakTellsTheAnswersCost = true;
+#endif
+
+// The most resident memory the process has had (VmHWM).
+long peakMemoryKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:"))
+            return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
 
 Misbehaviour fault(Mode mode, int status = 500) {
     Misbehaviour result;
@@ -108,6 +125,7 @@ class HostileServerTest : public ClientTest {
         const std::size_t headsBefore = front.requests().size();
         const long connectionsBefore = front.connections();
         const long tasksBefore = session->tasks();
+        const long peakBefore = peakMemoryKiB();
 
         // (a) what the user sees
         const FetchResult result = fetch();
@@ -125,6 +143,9 @@ class HostileServerTest : public ClientTest {
         shown.insert(shown.end(), {error->detail, error->description(), panel.statusDescription,
                                    panel.errorLine.text, panel.hintLine.text});
         EXPECT_LE(session->largestBody(), mebibyte);
+        if (peakTellsTheAnswersCost) {
+            EXPECT_LE(peakMemoryKiB() - peakBefore, allowedPeakGrowthKiB);
+        }
 
         // (b) what the servers saw: credentials only where the settings point, nowhere else
         EXPECT_EQ(servedInAll() - servedBefore, row.serviceRequests);
@@ -266,6 +287,32 @@ TEST_F(HostileServerTest, EveryMisbehaviourIsShownAndTheNextPollRecovers) {
          .frontRequests = 1,
          .connectionEnds = true,
          .timeoutCap = 2},
+        // curl bounds each header line, not their number: trailers after the last chunk, and
+        // informational answers before the real one, could grow the client without end.
+        {.name = "trailers without end",
+         .misbehave =
+             [&] {
+                 front.setBehaviour(LoopbackServer::repeating(
+                     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n",
+                     "X-Trailer: " + std::string(1000, 't') + "\r\n"));
+             },
+         .kind = Kind::network,
+         .detail = "64 KiB",
+         .frontRequests = 1,
+         .connectionEnds = true,
+         .timeoutCap = 20},
+        {.name = "1xx answers without end",
+         .misbehave =
+             [&] {
+                 front.setBehaviour(LoopbackServer::repeating(
+                     "",
+                     "HTTP/1.1 102 Processing\r\nX-Pad: " + std::string(1000, 'p') + "\r\n\r\n"));
+             },
+         .kind = Kind::network,
+         .detail = "64 KiB",
+         .frontRequests = 1,
+         .connectionEnds = true,
+         .timeoutCap = 20},
         {.name = "accepts and never answers",
          .misbehave = [&] { front.setBehaviour(LoopbackServer::silent()); },
          .kind = Kind::network,
@@ -419,6 +466,111 @@ TEST_F(HostileServerTest, AReportWithAnUnsendableTokenShowsAndTheNextPollUsesBas
     const long bearerBefore = counted(*plain, "bearer");
     EXPECT_TRUE(std::holds_alternative<Quota>(fetch()));
     EXPECT_EQ(counted(*plain, "bearer"), bearerBefore + 1) << "the service's sound token is used";
+}
+
+// Sets proxy variables for the test's lifetime, and unsets them afterwards.
+class ProxyEnvironment {
+  public:
+    explicit ProxyEnvironment(const std::string& proxy) {
+        for (const char* name : names)
+            setenv(name, proxy.c_str(), 1);
+        unsetenv("no_proxy");
+        unsetenv("NO_PROXY");
+    }
+    ~ProxyEnvironment() {
+        for (const char* name : names)
+            unsetenv(name);
+    }
+    ProxyEnvironment(const ProxyEnvironment&) = delete;
+    ProxyEnvironment& operator=(const ProxyEnvironment&) = delete;
+
+  private:
+    static constexpr const char* names[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
+                                            "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
+};
+
+TEST_F(HostileServerTest, ALoopbackServiceIsNeverReachedThroughAProxy) {
+    // Reads what it is sent and refuses it, as a proxy that will not tunnel.
+    LoopbackServer proxy{[](LoopbackServer::Peer& peer) {
+        if (peer.readRequest())
+            peer.send("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    }};
+    ASSERT_TRUE(proxy.listening());
+    const ProxyEnvironment environment(proxy.base());
+    const int port = front.port();
+    struct Case {
+        std::string url;
+        bool https;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:" + std::to_string(port), false},
+        {"http://localhost:" + std::to_string(port), false},
+        {"HTTP://127.0.0.1:" + std::to_string(port), false},
+        {"https://localhost:" + std::to_string(port), true},
+        {"https://127.0.0.1:" + std::to_string(port), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        restore(c.https);
+        connect(c.url, CurlHttpSession::Options{.caFile = trustedCAs()});
+        const FetchResult result = fetch();
+        EXPECT_TRUE(std::holds_alternative<Quota>(result)) << describe(result);
+    }
+    EXPECT_EQ(proxy.connections(), 0);
+
+    // HTTPS to another host goes through the proxy as before: a tunnel asked for, nothing else.
+    connect("https://quota.example.test");
+    const FetchResult tunnelled = fetch();
+    ASSERT_NE(failure(tunnelled), nullptr);
+    EXPECT_EQ(failure(tunnelled)->kind, Kind::network);
+    const auto heads = proxy.requests();
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_THAT(heads[0], ::testing::StartsWith("CONNECT quota.example.test:443 HTTP/1.1\r\n"));
+    EXPECT_THAT(heads[0], Not(HasSubstr("Authorization")));
+    EXPECT_THAT(heads[0], Not(HasSubstr(basicCredentials)));
+}
+
+// curl sends a request once more by itself when a kept-alive connection dies before the answer.
+// A request with a password goes on a connection of its own, so the password travels once;
+// bearer polls keep reusing connections.
+TEST_F(HostileServerTest, APasswordIsSentOnceWhenAConnectionDiesAfterReadingIt) {
+    auto dying = std::make_shared<std::atomic<bool>>(false);
+    front.setBehaviour([dying](LoopbackServer::Peer& peer) {
+        while (const auto head = peer.readRequest()) {
+            if (*dying)
+                return; // read, then gone without a word
+            const std::string report =
+                head->find("Authorization: Basic ") != std::string::npos
+                    ? R"({"user": "alice", "session": {"token": "kept-alive-token", "expires_at": 0, "ttl_seconds": 600}})"
+                    : R"({"user": "alice"})";
+            peer.send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                      std::to_string(report.size()) + "\r\n\r\n" + report);
+        }
+    });
+    const auto withPassword = [&] {
+        const auto heads = front.requests();
+        return std::ranges::count_if(heads, [](const std::string& head) {
+            return head.find(basicCredentials) != std::string::npos;
+        });
+    };
+    connect(front.base());
+    for (int poll = 0; poll < 3; ++poll) {
+        const FetchResult result = fetch();
+        ASSERT_TRUE(std::holds_alternative<Quota>(result)) << describe(result);
+    }
+    EXPECT_EQ(withPassword(), 1);
+    EXPECT_EQ(front.requests().size(), 3u);
+    // The password's connection is closed after its answer; the bearer polls share one.
+    EXPECT_EQ(front.connections(), 2) << "the bearer polls reused their connection";
+
+    // The kept-alive connection now dies after reading a request, and so does every new one.
+    *dying = true;
+    front.setBehaviour(LoopbackServer::hangUp());
+    client->resetSession();
+    const FetchResult result = fetch();
+    ASSERT_NE(failure(result), nullptr);
+    EXPECT_EQ(failure(result)->kind, Kind::network);
+    EXPECT_EQ(withPassword(), 2) << "the password reached the server once for this fetch";
 }
 
 TEST_F(HostileServerTest, PlainHttpToAnotherHostIsRefusedBeforeAnyConnection) {

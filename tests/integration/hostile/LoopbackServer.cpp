@@ -234,6 +234,15 @@ LoopbackServer::Behaviour LoopbackServer::endless(std::size_t chunk,
     };
 }
 
+LoopbackServer::Behaviour LoopbackServer::repeating(std::string head, std::string line) {
+    return [head = std::move(head), line = std::move(line)](Peer& peer) {
+        if (!peer.readRequest() || !peer.send(head))
+            return;
+        while (peer.send(line)) {
+        }
+    };
+}
+
 LoopbackServer::Behaviour LoopbackServer::resetMidBody() {
     return [](Peer& peer) {
         if (!peer.readRequest())

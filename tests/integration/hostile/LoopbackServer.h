@@ -85,6 +85,8 @@ class LoopbackServer {
     static Behaviour closeAtOnce();
     // A 200 without a length and a body that never ends: `chunk`, then `pause`, and again.
     static Behaviour endless(std::size_t chunk, std::chrono::milliseconds pause);
+    // Reads the request, sends `head`, then `line` again and again until the client goes.
+    static Behaviour repeating(std::string head, std::string line);
     // Half of a promised body, then a reset.
     static Behaviour resetMidBody();
     // Forwards the connection, bytes as they are (TLS included), to a server on 127.0.0.1.

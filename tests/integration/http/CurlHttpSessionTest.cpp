@@ -1,6 +1,7 @@
 // The libcurl session against real servers on loopback.
 
 #include "HttpFixture.h"
+#include "Localization.h"
 
 #include <filesystem>
 #include <fstream>
@@ -218,7 +219,7 @@ TEST_F(CurlHttpSessionTest, RefusesBodiesOverOneMebibyte) {
         if (c.refused) {
             ASSERT_TRUE(answer.error);
             EXPECT_FALSE(answer.error->cancelled);
-            EXPECT_EQ(answer.error->description, "response body exceeds 1 MiB");
+            EXPECT_EQ(answer.error->description, L("error.network.body_too_large"));
         } else {
             EXPECT_FALSE(answer.error);
             EXPECT_EQ(answer.body->size(), mebibyte);
@@ -373,13 +374,14 @@ TEST_F(CurlHttpSessionTest, ReusesTheConnectionAcrossExchanges) {
     const TransportAnswer first = fetch(session, request(urlOf(*service, true)));
     ASSERT_EQ(first.httpStatus, 200);
     const auto token = nlohmann::json::parse(*first.body)["session"]["token"].get<std::string>();
-    const TransportAnswer second =
-        fetch(session, request(urlOf(*service, true), "Bearer " + token));
+    for (int poll = 0; poll < 3; ++poll)
+        EXPECT_EQ(fetch(session, request(urlOf(*service, true), "Bearer " + token)).httpStatus,
+                  200);
 
-    EXPECT_EQ(second.httpStatus, 200);
     EXPECT_EQ(counted(*service, "basic"), 1);
-    EXPECT_EQ(counted(*service, "bearer"), 1);
-    EXPECT_EQ(service->stats()["connections"], 1);
+    EXPECT_EQ(counted(*service, "bearer"), 3);
+    // The password went on a connection of its own, closed after the answer.
+    EXPECT_EQ(service->stats()["connections"], 2);
 }
 
 // Context switches of the session's thread: each one is a wake-up.

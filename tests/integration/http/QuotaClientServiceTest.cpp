@@ -78,6 +78,8 @@ class QuotaClientServiceTest : public HttpTest {
     std::shared_ptr<QuotaClient> client;
 };
 
+// The password goes on a connection of its own, closed after the answer; the token polls then
+// share one.
 TEST_F(QuotaClientServiceTest, BasicFirstThenTheServicesTokenOverOneConnection) {
     service = startService(httpsOptions());
     connect(*service, /*https=*/true, {.caFile = localCert()});
@@ -85,9 +87,10 @@ TEST_F(QuotaClientServiceTest, BasicFirstThenTheServicesTokenOverOneConnection) 
     ASSERT_TRUE(std::holds_alternative<Quota>(first)) << detail(first);
     EXPECT_EQ(std::get<Quota>(first).user, "alice");
     EXPECT_TRUE(std::holds_alternative<Quota>(fetch()));
+    EXPECT_TRUE(std::holds_alternative<Quota>(fetch()));
     EXPECT_EQ(counted(*service, "basic"), 1);
-    EXPECT_EQ(counted(*service, "bearer"), 1);
-    EXPECT_EQ(service->stats()["connections"].get<long>(), 1);
+    EXPECT_EQ(counted(*service, "bearer"), 2);
+    EXPECT_EQ(service->stats()["connections"].get<long>(), 2);
 }
 
 TEST_F(QuotaClientServiceTest, TokenNearItsExpiryIsNotSent) {
