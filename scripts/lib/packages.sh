@@ -7,7 +7,7 @@ larchwell_build_packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev libsecret-1-dev libglib2.0-dev libcurl4-openssl-dev libssl-dev
     nlohmann-json3-dev liburiparser-dev libicu-dev libpsl-dev libgtest-dev libgmock-dev
-    libcpp-httplib-dev scdoc
+    libcpp-httplib-dev scdoc libwayland-dev libwayland-bin
 )
 # What the tests and the demo run: a keyring, a bus, a display, a tray, namespaces.
 larchwell_run_packages=(
@@ -15,6 +15,7 @@ larchwell_run_packages=(
     iproute2 xvfb xauth x11-utils xdotool trayer imagemagick fonts-noto-color-emoji
     python3 python3-gi python3-dbus publicsuffix libglib2.0-bin desktop-file-utils dunst
     at-spi2-core python3-pyatspi qt6-gtk-platformtheme qt6-wayland sway
+    xfce4-panel xfwm4 xfconf lxqt-panel openbox waybar grim
     samba gvfs-backends gvfs-daemons
 )
 
@@ -23,6 +24,10 @@ larchwell_package_packages=(
     dpkg-dev lintian rpm rpmlint cpio appstream desktop-file-utils mmdebstrap
     debian-archive-keyring
 )
+
+# Plasma's desktop for the opt-in tests of label plasma (scripts/test -L plasma): large, and
+# slow to start on two cores.
+larchwell_plasma_packages=(plasma-desktop kded5 openbox)
 
 # What the fuzzers and their symbolised reports need (scripts/fuzz).
 larchwell_fuzz_packages=(clang libclang-rt-14-dev llvm)

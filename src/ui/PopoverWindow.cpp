@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 namespace larchwell {
 
@@ -37,7 +38,15 @@ PopoverWindow::PopoverWindow(std::function<QRect()> anchor, Dismissal dismissal)
     window_->installEventFilter(this);
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    if (dismissal == Dismissal::deactivation) {
+    if (dismissal == Dismissal::outsidePress) {
+        // Qt closes the popup on the press; a tray host that acts on the release (XFCE's)
+        // then activates the item: that echo must not open the popover again.
+        window_->winId(); // the native window, whose visibility tells
+        connect(window_->windowHandle(), &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible)
+                dismissed_.start();
+        });
+    } else {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) {
                     if (state == Qt::ApplicationActive || !window_->isVisible())
@@ -102,6 +111,7 @@ void PopoverWindow::show() {
 
 void PopoverWindow::close() {
     window_->hide();
+    dismissed_.invalidate(); // closed by us, not by a click elsewhere
 }
 
 void PopoverWindow::resizeToContent() {

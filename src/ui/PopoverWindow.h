@@ -59,7 +59,8 @@ class PopoverWindow final : public QObject, public Popover {
     std::function<QRect()> anchor_;
     std::unique_ptr<QWidget> window_;
     PanelView* panel_ = nullptr;
-    // When the window last closed because the application lost the focus.
+    // When the window last closed because the user clicked elsewhere (or, on Wayland, the
+    // application lost the focus).
     QElapsedTimer dismissed_;
 };
 

@@ -1,20 +1,19 @@
 #include "TrayStatusItem.h"
 
 #include "Localization.h"
+#include "StatusNotifierItem.h"
 
 #include <QAction>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusServiceWatcher>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
 namespace larchwell {
 
-namespace {
-const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-} // namespace
+QString TrayStatusItem::toolTipMarkup(const QString& text) {
+    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
 
 bool TrayStatusItem::xembedPossible() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
@@ -22,20 +21,19 @@ bool TrayStatusItem::xembedPossible() {
 
 TrayStatusItem::TrayStatusItem(bool xembed)
     : icon_(trayIcon(picture_, qGuiApp->devicePixelRatio())), menu_(std::make_unique<QMenu>()) {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!xembed) {
-        // Watched before asking, so a watcher coming up in between is not missed. Once the
-        // icon is made, Qt's item registers again by itself whenever the watcher restarts.
-        watcher_ = std::make_unique<QDBusServiceWatcher>(watcherService, bus,
-                                                         QDBusServiceWatcher::WatchForRegistration);
-        connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, [this] {
-            if (!trayIcon_)
-                createTrayIcon();
-        });
-        if (!(bus.interface() && bus.interface()->isServiceRegistered(watcherService)))
-            return;
-    }
-    createTrayIcon();
+    StatusNotifierItem::Actions actions;
+    actions.activate = [this] { click(); };
+    actions.contextMenu = [this] { menu_->popup(QCursor::pos()); };
+    item_ = std::make_unique<StatusNotifierItem>(menu_.get(), std::move(actions));
+    item_->setIcon(iconImages());
+    // A watcher that comes later takes the item from the XEmbed tray.
+    connect(item_.get(), &StatusNotifierItem::watcherAppeared, this, [this] {
+        if (trayIcon_)
+            trayIcon_->hide();
+        trayIcon_.reset();
+    });
+    if (xembed && !item_->watcherPresent())
+        createTrayIcon();
 }
 
 TrayStatusItem::~TrayStatusItem() {
@@ -48,14 +46,26 @@ TrayStatusItem::~TrayStatusItem() {
 
 void TrayStatusItem::createTrayIcon() {
     trayIcon_ = std::make_unique<QSystemTrayIcon>(icon_);
-    trayIcon_->setToolTip(toolTip_);
+    trayIcon_->setToolTip(toolTipMarkup(toolTip_));
     trayIcon_->setContextMenu(menu_.get());
     connect(trayIcon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger && click_)
-                    click_();
+                if (reason == QSystemTrayIcon::Trigger)
+                    click();
             });
     trayIcon_->show();
+}
+
+void TrayStatusItem::click() {
+    if (click_)
+        click_();
+}
+
+QList<QImage> TrayStatusItem::iconImages() const {
+    QList<QImage> images;
+    for (const QSize size : icon_.availableSizes())
+        images.push_back(paintTrayIcon(picture_, size.width()));
+    return images;
 }
 
 void TrayStatusItem::setTitle(const std::string& title) {
@@ -66,14 +76,18 @@ void TrayStatusItem::setTitle(const std::string& title) {
         return;
     picture_ = std::move(picture);
     icon_ = trayIcon(picture_, qGuiApp->devicePixelRatio());
+    if (item_)
+        item_->setIcon(iconImages());
     if (trayIcon_)
         trayIcon_->setIcon(icon_);
 }
 
 void TrayStatusItem::setDescription(const std::string& description) {
     toolTip_ = QString::fromStdString(description);
+    if (item_)
+        item_->setToolTip(toolTip_);
     if (trayIcon_)
-        trayIcon_->setToolTip(toolTip_);
+        trayIcon_->setToolTip(toolTipMarkup(toolTip_));
 }
 
 void TrayStatusItem::setClickAction(std::function<void()> action) {
@@ -81,6 +95,8 @@ void TrayStatusItem::setClickAction(std::function<void()> action) {
 }
 
 bool TrayStatusItem::isShown() const {
+    if (item_ && item_->watcherPresent())
+        return true;
     return trayIcon_ && trayIcon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
@@ -106,7 +122,7 @@ void TrayStatusItem::setMenuActions(PanelActions actions, std::function<bool()> 
 }
 
 void TrayStatusItem::remove() {
-    watcher_.reset();
+    item_.reset();
     if (trayIcon_)
         trayIcon_->hide();
     trayIcon_.reset();

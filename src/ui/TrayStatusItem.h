@@ -10,11 +10,12 @@
 #include <QString>
 #include <memory>
 
-class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
 
 namespace larchwell {
+
+class StatusNotifierItem;
 
 class TrayStatusItem final : public QObject, public StatusItem {
     Q_OBJECT
@@ -22,11 +23,15 @@ class TrayStatusItem final : public QObject, public StatusItem {
   public:
     // Whether an XEmbed tray can take the icon: on X11 only.
     static bool xembedPossible();
+    // The description as a tooltip Qt always reads as markup, its text escaped: Qt shows a tooltip
+    // as rich text when it merely looks like markup, and the description holds the service's words
+    // (the user name, error details), which must never style the tooltip or load an image.
+    static QString toolTipMarkup(const QString& text);
 
-    // Shows the item without a title; needs the application object. Qt offers an icon to a
-    // StatusNotifierItem watcher only if one was there when its first icon was made, and never
-    // asks again; so where no XEmbed tray can take the icon either, the icon is made once a
-    // watcher appears (a panel starting after us, at login).
+    // Shows the item without a title; needs the application object. The item is a
+    // StatusNotifierItem of our own wherever a watcher runs, now or later (a panel starting
+    // after us, at login). Qt's own icon, which picks its protocol once per process, is used
+    // only as an XEmbed icon while no watcher is there, and `xembed` allows it.
     explicit TrayStatusItem(bool xembed = xembedPossible());
     ~TrayStatusItem() override;
 
@@ -46,6 +51,8 @@ class TrayStatusItem final : public QObject, public StatusItem {
 
   private:
     void createTrayIcon();
+    void click();
+    QList<QImage> iconImages() const;
 
     std::string title_;
     TrayPicture picture_;
@@ -53,8 +60,8 @@ class TrayStatusItem final : public QObject, public StatusItem {
     QString toolTip_;
     std::function<void()> click_;
     std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<StatusNotifierItem> item_;
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
-    std::unique_ptr<QDBusServiceWatcher> watcher_;
 };
 
 } // namespace larchwell

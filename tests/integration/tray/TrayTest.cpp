@@ -2,6 +2,7 @@
 // XEmbed tray (see with-display). Each host needs a process of its own: Qt chooses between
 // them once per process, so each suite runs only under the host it names.
 
+#include "DBusMenuExporter.h"
 #include "FakeNotifier.h"
 #include "FakeUserDefaults.h"
 #include "Localization.h"
@@ -16,6 +17,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
@@ -23,6 +25,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -179,9 +182,11 @@ TEST(StatusNotifierTray, TooltipClickMenuAndIconReachTheHost) {
     if (!hostIs("sni"))
         GTEST_SKIP() << "needs a StatusNotifierItem watcher (with-display --watcher)";
     int clicks = 0;
+    int refreshes = 0;
+    bool refreshAvailable = true;
     TrayStatusItem item;
     item.setClickAction([&] { ++clicks; });
-    item.setMenuActions({[] {}, [] {}, [] {}}, [] { return true; });
+    item.setMenuActions({[&] { ++refreshes; }, [] {}, [] {}}, [&] { return refreshAvailable; });
     item.setTitle(title(Status::ok, "42%"));
     item.setDescription("alice: space 42%, files 3% \u2013 OK");
 
@@ -191,6 +196,10 @@ TEST(StatusNotifierTray, TooltipClickMenuAndIconReachTheHost) {
     EXPECT_TRUE(waitUntil([&] { return toolTip(service).contains("alice: space 42%"); }))
         << toolTip(service).toStdString();
     EXPECT_TRUE(item.geometry().isEmpty());
+    EXPECT_EQ(itemProperty(service, "Category")->toString(), "ApplicationStatus");
+    EXPECT_EQ(itemProperty(service, "Status")->toString(), "Active");
+    EXPECT_EQ(itemProperty(service, "Id")->toString(), "Larchwell");
+    EXPECT_FALSE(itemProperty(service, "ItemIsMenu")->toBool());
 
     // A left click in the host.
     QDBusMessage activate =
@@ -227,9 +236,69 @@ TEST(StatusNotifierTray, TooltipClickMenuAndIconReachTheHost) {
     // The context menu, for hosts that deliver a click only as a menu request.
     const auto menu = itemProperty(service, QStringLiteral("Menu"));
     ASSERT_TRUE(menu);
-    const QString layout = menuLayout(service, menu->value<QDBusObjectPath>().path());
+    const QString menuPath = menu->value<QDBusObjectPath>().path();
+    const QString layout = menuLayout(service, menuPath);
     for (const char* key : {"button.refresh", "button.preferences", "button.quit"})
         EXPECT_TRUE(layout.contains(QString::fromStdString(L(key)))) << layout.toStdString();
+    EXPECT_TRUE(layout.contains("'type': <'separator'>")) << layout.toStdString();
+
+    // The host asks before it shows the menu; refresh is greyed out while a fetch runs, and a
+    // click on it then does nothing.
+    const QRegularExpression refreshItem(
+        QStringLiteral("\\((\\d+), \\{'enabled': <(true|false)>, 'label': <'%1'>")
+            .arg(QString::fromStdString(L("button.refresh"))));
+    const auto aboutToShow = [&] {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            service, menuPath, "com.canonical.dbusmenu", "AboutToShow");
+        message << 0;
+        const auto reply = call(message);
+        return reply && reply->arguments().value(0).toBool();
+    };
+    const auto clickRefresh = [&](const QRegularExpressionMatch& found) {
+        QDBusMessage event =
+            QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "Event");
+        event << found.captured(1).toInt() << QStringLiteral("clicked")
+              << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        ASSERT_TRUE(call(event));
+        settle(200);
+    };
+    refreshAvailable = false;
+    EXPECT_TRUE(aboutToShow()) << "a changed menu must be fetched again";
+    QRegularExpressionMatch found = refreshItem.match(menuLayout(service, menuPath));
+    ASSERT_TRUE(found.hasMatch()) << menuLayout(service, menuPath).toStdString();
+    EXPECT_EQ(found.captured(2), "false");
+    clickRefresh(found);
+    EXPECT_EQ(refreshes, 0);
+    refreshAvailable = true;
+    EXPECT_TRUE(aboutToShow());
+    EXPECT_FALSE(aboutToShow()) << "nothing changed since the last time";
+    found = refreshItem.match(menuLayout(service, menuPath));
+    ASSERT_TRUE(found.hasMatch()) << menuLayout(service, menuPath).toStdString();
+    EXPECT_EQ(found.captured(2), "true");
+    clickRefresh(found);
+    EXPECT_EQ(refreshes, 1);
+
+    // An item the menu does not have is an error, not a value.
+    QDBusMessage property =
+        QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "GetProperty");
+    property << 99 << QStringLiteral("label");
+    QDBusPendingCall unknown = QDBusConnection::sessionBus().asyncCall(property);
+    ASSERT_TRUE(waitUntil([&] { return unknown.isFinished(); }));
+    EXPECT_EQ(unknown.error().type(), QDBusError::InvalidArgs)
+        << unknown.error().message().toStdString();
+}
+
+// Hosts read '_' as the access-key mark and show "__" as one underscore; Qt marks the key
+// with '&'. A label reaches the host as Qt shows it.
+TEST(StatusNotifierTray, MenuLabelsKeepUnderscoresAndAccessKeys) {
+    if (!hostIs("sni"))
+        GTEST_SKIP() << "needs a session bus (with-display --watcher)";
+    QMenu menu;
+    menu.addAction(QStringLiteral("my_share && &more"));
+    const QString path = QStringLiteral("/LabelTest");
+    DBusMenuExporter exporter(&menu, QDBusConnection::sessionBus(), path);
+    const QString layout = menuLayout(QDBusConnection::sessionBus().baseService(), path);
+    EXPECT_TRUE(layout.contains("'label': <'my__share & _more'>")) << layout.toStdString();
 }
 
 // The program's own wiring: a controller from the factory puts its item in the tray, shows a
@@ -260,6 +329,12 @@ TEST(StatusNotifierTray, FactoryControllerShowsAFailureAndLeavesWhenStopped) {
         << "the item stayed in the tray";
 }
 
+bool startWatcher(QProcess& watcher, QStringList options = {}) {
+    watcher.start(qEnvironmentVariable("LARCHWELL_STATUS_NOTIFIER_WATCHER"),
+                  options << qEnvironmentVariable("LARCHWELL_WATCHER_RECORD"));
+    return watcher.waitForStarted();
+}
+
 // As on Wayland, where no XEmbed tray exists: the item waits for a watcher, and a watcher
 // that restarts (the panel crashed) gets the item again.
 TEST(LateStatusNotifierTray, ItemRegistersWhenAWatcherAppearsAndAgainWhenItRestarts) {
@@ -271,13 +346,9 @@ TEST(LateStatusNotifierTray, ItemRegistersWhenAWatcherAppearsAndAgainWhenItResta
     settle(300);
     EXPECT_FALSE(item.isShown()) << "no tray shows it yet";
 
-    const auto startWatcher = [](QProcess& watcher) {
-        watcher.start(qEnvironmentVariable("LARCHWELL_STATUS_NOTIFIER_WATCHER"),
-                      {qEnvironmentVariable("LARCHWELL_WATCHER_RECORD")});
-        return watcher.waitForStarted();
-    };
     QProcess watcher;
-    ASSERT_TRUE(startWatcher(watcher));
+    // As a panel that owns the watcher's name a moment before its host is up.
+    ASSERT_TRUE(startWatcher(watcher, {"--host-after", "500"}));
     ASSERT_TRUE(waitUntil([] { return registeredItems().size() == 1; }))
         << "the item did not register with a watcher that came later";
     const QString service = registeredItems().constLast();
@@ -361,6 +432,16 @@ TEST(XEmbedTray, IconDocksAndAClickTogglesThePopoverBelowIt) {
     EXPECT_FALSE(actions[0]->isEnabled());
     EXPECT_EQ(actions[3]->text().toStdString(), L("button.quit"));
     QApplication::activePopupWidget()->close();
+
+    // A panel with a StatusNotifierItem watcher starts later (a desktop's own tray comes up
+    // after a plain one): the item moves there and leaves the XEmbed tray.
+    QProcess watcher;
+    ASSERT_TRUE(startWatcher(watcher, {"--host-after", "100"}));
+    EXPECT_TRUE(waitUntil([] { return registeredItems().size() == 1; }))
+        << "the item did not register with the watcher";
+    EXPECT_TRUE(waitUntil([&] { return item.geometry().isEmpty(); })) << "the XEmbed icon stayed";
+    watcher.terminate();
+    watcher.waitForFinished();
 }
 
 } // namespace

@@ -1,0 +1,329 @@
+#include "DBusMenuExporter.h"
+
+#include <QAction>
+#include <QActionEvent>
+#include <QDBusAbstractAdaptor>
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+namespace larchwell {
+
+// One item and its children: (ia{sv}av), each child a variant holding the same structure.
+struct DBusMenuLayout {
+    int id = 0;
+    QVariantMap properties;
+    QList<DBusMenuLayout> children;
+};
+
+// An item's properties: (ia{sv}).
+struct DBusMenuItem {
+    int id = 0;
+    QVariantMap properties;
+};
+
+// An event of EventGroup: (isvu).
+struct DBusMenuEvent {
+    int id = 0;
+    QString eventId;
+    QDBusVariant data;
+    uint timestamp = 0;
+};
+
+} // namespace larchwell
+
+Q_DECLARE_METATYPE(larchwell::DBusMenuLayout)
+Q_DECLARE_METATYPE(larchwell::DBusMenuItem)
+Q_DECLARE_METATYPE(larchwell::DBusMenuEvent)
+
+namespace larchwell {
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuLayout& item) {
+    argument.beginStructure();
+    argument << item.id << item.properties;
+    argument.beginArray(QMetaType::fromType<QDBusVariant>());
+    for (const DBusMenuLayout& child : item.children)
+        argument << QDBusVariant(QVariant::fromValue(child));
+    argument.endArray();
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuLayout& item) {
+    argument.beginStructure();
+    argument >> item.id >> item.properties;
+    argument.beginArray();
+    item.children.clear();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        item.children.push_back(qdbus_cast<DBusMenuLayout>(child.variant()));
+    }
+    argument.endArray();
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItem& item) {
+    argument.beginStructure();
+    argument << item.id << item.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItem& item) {
+    argument.beginStructure();
+    argument >> item.id >> item.properties;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event) {
+    argument.beginStructure();
+    argument << event.id << event.eventId << event.data << event.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& event) {
+    argument.beginStructure();
+    argument >> event.id >> event.eventId >> event.data >> event.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
+// The interface as hosts call it; the work is the exporter's.
+class DBusMenuAdaptor final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
+    Q_PROPERTY(uint Version READ version)
+    Q_PROPERTY(QString TextDirection READ textDirection)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
+
+  public:
+    explicit DBusMenuAdaptor(DBusMenuExporter* exporter)
+        : QDBusAbstractAdaptor(exporter), exporter_(exporter) {}
+
+    uint version() const { return 3; }
+    QString textDirection() const {
+        return QGuiApplication::isRightToLeft() ? QStringLiteral("rtl") : QStringLiteral("ltr");
+    }
+    QString status() const { return QStringLiteral("normal"); }
+    QStringList iconThemePath() const { return {}; }
+
+  public slots:
+    uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
+                   larchwell::DBusMenuLayout& layout) {
+        layout = exporter_->layout(parentId, recursionDepth, propertyNames);
+        return exporter_->revision();
+    }
+    QList<larchwell::DBusMenuItem> GetGroupProperties(const QList<int>& ids,
+                                                      const QStringList& propertyNames) {
+        QList<DBusMenuItem> items;
+        for (const int id : ids)
+            items.push_back({id, exporter_->properties(id, propertyNames)});
+        return items;
+    }
+    QDBusVariant GetProperty(int id, const QString& name) {
+        return exporter_->propertyValue(id, name);
+    }
+    void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
+        exporter_->menuEvent(id, eventId);
+    }
+    // The ids it does not know.
+    QList<int> EventGroup(const QList<larchwell::DBusMenuEvent>& events) {
+        QList<int> unknown;
+        for (const DBusMenuEvent& event : events) {
+            if (!exporter_->menuEvent(event.id, event.eventId))
+                unknown.push_back(event.id);
+        }
+        return unknown;
+    }
+    bool AboutToShow(int id) { return exporter_->aboutToShow(id); }
+    QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& unknown) {
+        QList<int> updates;
+        for (const int id : ids) {
+            if (exporter_->properties(id, {}).isEmpty())
+                unknown.push_back(id);
+            else if (exporter_->aboutToShow(id))
+                updates.push_back(id);
+        }
+        return updates;
+    }
+
+  signals:
+    void LayoutUpdated(uint revision, int parent);
+
+  private:
+    DBusMenuExporter* exporter_;
+};
+
+namespace {
+
+// Qt marks the access key with '&', dbusmenu with '_'.
+QString dbusMenuLabel(const QString& text) {
+    QString label;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('_'))
+            label += QStringLiteral("__");
+        else if (c == QLatin1Char('&') && i + 1 < text.size() && text[i + 1] == QLatin1Char('&'))
+            label += text[++i];
+        else if (c == QLatin1Char('&'))
+            label += QLatin1Char('_');
+        else
+            label += c;
+    }
+    return label;
+}
+
+QVariantMap only(const QVariantMap& all, const QStringList& names) {
+    if (names.isEmpty())
+        return all;
+    QVariantMap chosen;
+    for (const QString& name : names) {
+        if (all.contains(name))
+            chosen.insert(name, all.value(name));
+    }
+    return chosen;
+}
+
+} // namespace
+
+DBusMenuExporter::DBusMenuExporter(QMenu* menu, QDBusConnection connection, const QString& path)
+    : menu_(menu), connection_(std::move(connection)), path_(path),
+      adaptor_(new DBusMenuAdaptor(this)) {
+    qDBusRegisterMetaType<DBusMenuLayout>();
+    qDBusRegisterMetaType<DBusMenuItem>();
+    qDBusRegisterMetaType<QList<DBusMenuItem>>();
+    qDBusRegisterMetaType<DBusMenuEvent>();
+    qDBusRegisterMetaType<QList<DBusMenuEvent>>();
+    for (QAction* action : menu_->actions())
+        ids_.insert(action, nextId_++);
+    menu_->installEventFilter(this);
+    connection_.registerObject(path_, this, QDBusConnection::ExportAdaptors);
+}
+
+DBusMenuExporter::~DBusMenuExporter() {
+    connection_.unregisterObject(path_);
+    menu_->removeEventFilter(this);
+}
+
+QAction* DBusMenuExporter::actionOf(int id) const {
+    for (QAction* action : menu_->actions()) {
+        if (ids_.value(action) == id)
+            return action;
+    }
+    return nullptr;
+}
+
+QVariantMap DBusMenuExporter::properties(int id, const QStringList& names) const {
+    if (id == 0)
+        return only({{QStringLiteral("children-display"), QStringLiteral("submenu")}}, names);
+    const QAction* action = actionOf(id);
+    if (!action)
+        return {};
+    QVariantMap all;
+    if (action->isSeparator()) {
+        all.insert(QStringLiteral("type"), QStringLiteral("separator"));
+    } else {
+        all.insert(QStringLiteral("label"), dbusMenuLabel(action->text()));
+        all.insert(QStringLiteral("enabled"), action->isEnabled());
+    }
+    all.insert(QStringLiteral("visible"), action->isVisible());
+    return only(all, names);
+}
+
+DBusMenuLayout DBusMenuExporter::layout(int id, int depth, const QStringList& names) {
+    DBusMenuLayout item{id, properties(id, names), {}};
+    if (id == 0 && depth != 0) {
+        for (QAction* action : menu_->actions()) {
+            const int child = ids_.value(action);
+            item.children.push_back({child, properties(child, names), {}});
+        }
+    }
+    return item;
+}
+
+QDBusVariant DBusMenuExporter::propertyValue(int id, const QString& name) {
+    const QVariant value = properties(id, {name}).value(name);
+    if (value.isValid())
+        return QDBusVariant(value);
+    sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no such item or property"));
+    return {};
+}
+
+bool DBusMenuExporter::aboutToShow(int id) {
+    if (id != 0)
+        return false;
+    // A change not yet announced goes with this answer too.
+    const bool pending = changed_;
+    changed_ = false;
+    emit menu_->aboutToShow();
+    if (!changed_ && !pending)
+        return false;
+    announceLayout();
+    return true;
+}
+
+bool DBusMenuExporter::menuEvent(int id, const QString& eventId) {
+    QAction* action = actionOf(id);
+    if (!action)
+        return id == 0;
+    if (eventId == QLatin1String("clicked") && action->isEnabled() && !action->isSeparator()) {
+        // After the reply: the action may open a window or end the program.
+        QTimer::singleShot(0, action, [action = QPointer<QAction>(action)] {
+            if (action)
+                action->trigger();
+        });
+    }
+    return true;
+}
+
+bool DBusMenuExporter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != menu_)
+        return false;
+    // An id is never used again: a host still showing a removed item cannot trigger the one
+    // that came after it.
+    switch (event->type()) {
+    case QEvent::ActionAdded:
+        ids_.insert(static_cast<QActionEvent*>(event)->action(), nextId_++);
+        layoutChanged();
+        break;
+    case QEvent::ActionRemoved:
+        ids_.remove(static_cast<QActionEvent*>(event)->action());
+        layoutChanged();
+        break;
+    case QEvent::ActionChanged:
+        layoutChanged();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void DBusMenuExporter::layoutChanged() {
+    if (changed_)
+        return;
+    changed_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (changed_)
+            announceLayout();
+    });
+}
+
+void DBusMenuExporter::announceLayout() {
+    changed_ = false;
+    ++revision_;
+    emit adaptor_->LayoutUpdated(revision_, 0);
+}
+
+} // namespace larchwell
+
+#include "DBusMenuExporter.moc"
