@@ -1,11 +1,11 @@
 #include "GioPathMonitor.h"
 
 #include "GDBusTypes.h"
+#include "ThreadName.h"
 
 #include <atomic>
 #include <gio/gio.h>
 #include <mutex>
-#include <pthread.h>
 
 namespace larchwell {
 
@@ -43,11 +43,6 @@ struct GioPathMonitorState {
 
 namespace {
 
-void setThreadName(const std::string& label) {
-    const std::string name = label.size() > 15 ? label.substr(label.size() - 15) : label;
-    pthread_setname_np(pthread_self(), name.c_str());
-}
-
 void onNetworkChanged(GNetworkMonitor* monitor, gboolean, gpointer data) {
     static_cast<GioPathMonitorState*>(data)->report(
         g_network_monitor_get_network_available(monitor));
@@ -55,7 +50,7 @@ void onNetworkChanged(GNetworkMonitor* monitor, gboolean, gpointer data) {
 
 void run(const std::shared_ptr<GioPathMonitorState>& state, const std::string& label) {
     { const std::lock_guard started(state->starting); }
-    setThreadName(label);
+    nameThisThread(label);
     // A monitor delivers its signals in the context that was its thread's default when it was
     // made, so the process-wide one is bound for good to whoever made it first. We make one of
     // our own, of the type GIO picked for the shared one (netlink, NetworkManager, portal); the

@@ -3,12 +3,12 @@
 #include "CoalescedNotice.h"
 #include "GDBusTypes.h"
 #include "ShareWatcher.h"
+#include "ThreadName.h"
 
 // GLib's headers name a field "signals", which Qt would otherwise take for its keyword.
 #define QT_NO_KEYWORDS
 #include <gio/gio.h>
 #include <mutex>
-#include <pthread.h>
 #include <thread>
 
 namespace larchwell {
@@ -88,7 +88,7 @@ struct GvfsMounts::Monitor {
     }
 
     void run() {
-        pthread_setname_np(pthread_self(), "GvfsMounts");
+        nameThisThread("GvfsMounts");
         g_main_context_push_thread_default(context);
         GVolumeMonitor* volumes = openVolumeMonitor();
         if (!volumes) {
