@@ -1,6 +1,7 @@
 #include "GioPathMonitor.h"
 
 #include "GDBusTypes.h"
+#include "GLibPointers.h"
 #include "ThreadName.h"
 
 #include <atomic>
@@ -57,17 +58,19 @@ void run(const std::shared_ptr<GioPathMonitorState>& state, const std::string& l
     // shared one is made before our context is pushed, so it stays with the default context.
     const GType type = G_OBJECT_TYPE(g_network_monitor_get_default());
     g_main_context_push_thread_default(state->context);
-    auto* monitor = static_cast<GNetworkMonitor*>(g_initable_new(type, nullptr, nullptr, nullptr));
+    GObjectPtr<GNetworkMonitor> monitor(
+        static_cast<GNetworkMonitor*>(g_initable_new(type, nullptr, nullptr, nullptr)));
     gulong handlerId = 0;
     if (monitor) {
-        state->report(g_network_monitor_get_network_available(monitor));
-        handlerId =
-            g_signal_connect(monitor, "network-changed", G_CALLBACK(onNetworkChanged), state.get());
+        state->report(g_network_monitor_get_network_available(monitor.get()));
+        handlerId = g_signal_connect(monitor.get(), "network-changed", G_CALLBACK(onNetworkChanged),
+                                     state.get());
     }
     g_main_loop_run(state->loop);
     if (monitor) {
-        g_signal_handler_disconnect(monitor, handlerId);
-        g_object_unref(monitor);
+        g_signal_handler_disconnect(monitor.get(), handlerId);
+        // Released in its own context, before the thread lets go of it.
+        monitor.reset();
     }
     g_main_context_pop_thread_default(state->context);
 }
