@@ -5,10 +5,12 @@
 
 #include "BuildConfig.h"
 #include "FakeUserDefaults.h"
+#include "FetchResults.h"
 #include "Keychain.h"
 #include "ManualQueue.h"
 #include "QuotaClient.h"
 #include "RunProgram.h"
+#include "ScopedSettingsStore.h"
 #include "ScriptedHttpSession.h"
 #include "SerialQueue.h"
 
@@ -25,6 +27,8 @@
 
 namespace larchwell {
 namespace {
+
+using testing::failedWith;
 
 using Protocol = InternetPasswordQuery::Protocol;
 using Kind = Keychain::FileServerLookup::Kind;
@@ -124,16 +128,12 @@ constexpr auto atOnce = std::chrono::seconds(1);
 class ClientOnTheKeyring {
   public:
     ClientOnTheKeyring() {
-        Settings::useStore(defaults);
         Settings::setServerURL("https://quota.example.org");
         Settings::setShareHost("files.example.org");
         Settings::setUsername("alice");
         client = QuotaClient::create({mainQueue, std::make_shared<SerialQueue>("test.Keychain"),
                                       session, std::make_shared<SystemClock>(), store});
     }
-    ~ClientOnTheKeyring() { Settings::useStore(nullptr); }
-    ClientOnTheKeyring(const ClientOnTheKeyring&) = delete;
-    ClientOnTheKeyring& operator=(const ClientOnTheKeyring&) = delete;
 
     // Starts a fetch; the result lands in the returned slot once the main queue ran it.
     std::shared_ptr<std::optional<FetchResult>> start(bool userInitiated = false) {
@@ -156,17 +156,13 @@ class ClientOnTheKeyring {
 
     std::shared_ptr<testing::FakeUserDefaults> defaults =
         std::make_shared<testing::FakeUserDefaults>();
+    testing::ScopedSettingsStore settings{defaults};
     std::shared_ptr<testing::ManualQueue> mainQueue = std::make_shared<testing::ManualQueue>();
     std::shared_ptr<testing::ScriptedHttpSession> session =
         std::make_shared<testing::ScriptedHttpSession>();
     std::shared_ptr<SecretServiceStore> store = std::make_shared<SecretServiceStore>();
     std::shared_ptr<QuotaClient> client;
 };
-
-bool failedWith(const std::optional<FetchResult>& result, QuotaError::Kind kind) {
-    const auto* error = result ? std::get_if<QuotaError>(&*result) : nullptr;
-    return error && error->kind == kind;
-}
 
 Keychain::FileServerLookup found(const std::string& user, const std::string& password) {
     Keychain::FileServerLookup lookup;

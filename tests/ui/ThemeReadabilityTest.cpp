@@ -8,6 +8,7 @@
 #include "PanelView.h"
 #include "PreferencesWindowController.h"
 #include "PressFeedbackButton.h"
+#include "ScopedSettingsStore.h"
 #include "Settings.h"
 #include "StringsTable.h"
 
@@ -215,8 +216,7 @@ TEST(ThemeReadability, EveryPanelTextReadsInEveryTheme) {
 }
 
 TEST(ThemeReadability, EveryPreferencesTextReadsInEveryTheme) {
-    auto defaults = std::make_shared<testing::FakeUserDefaults>();
-    Settings::useStore(defaults);
+    const testing::ScopedSettingsStore settings(std::make_shared<testing::FakeUserDefaults>());
     Settings::registerDefaults();
     for (const Theme& theme : themes) {
         const ThemeScope scope(theme.palette());
@@ -233,7 +233,6 @@ TEST(ThemeReadability, EveryPreferencesTextReadsInEveryTheme) {
             EXPECT_GE(textContrast(*button, QPalette::Button), minimumTextContrast)
                 << theme.name << ": " << button->text().toStdString();
     }
-    Settings::useStore(nullptr);
 }
 
 TEST(ThemeReadability, TheRingsTrackShowsOnLightAndDarkWindows) {

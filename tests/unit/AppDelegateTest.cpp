@@ -2,6 +2,7 @@
 
 #include "FakeMounts.h"
 #include "FakeUserDefaults.h"
+#include "ScopedSettingsStore.h"
 #include "Settings.h"
 
 #include <gtest/gtest.h>
@@ -51,9 +52,6 @@ class RecordingPreferences final : public PreferencesWindow {
 
 class AppDelegateTest : public ::testing::Test {
   protected:
-    void SetUp() override { Settings::useStore(defaults); }
-    void TearDown() override { Settings::useStore(nullptr); }
-
     std::shared_ptr<AppDelegate> makeDelegate(const std::string& shareHost) {
         defaults->values["shareHost"] = shareHost;
         return AppDelegate::create(
@@ -66,6 +64,7 @@ class AppDelegateTest : public ::testing::Test {
 
     std::shared_ptr<testing::FakeUserDefaults> defaults =
         std::make_shared<testing::FakeUserDefaults>();
+    testing::ScopedSettingsStore settings{defaults};
     std::shared_ptr<testing::FakeMounts> mounts = std::make_shared<testing::FakeMounts>();
     Log log;
     int made = 0;

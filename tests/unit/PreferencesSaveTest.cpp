@@ -4,6 +4,7 @@
 #include "FakeSecureItemStore.h"
 #include "FakeUserDefaults.h"
 #include "Localization.h"
+#include "ScopedSettingsStore.h"
 #include "Settings.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +29,7 @@ Recorded appCall(Call call, const std::string& account) {
 
 class PreferencesSaveTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Settings::useStore(defaults);
-        Settings::registerDefaults();
-    }
-    void TearDown() override { Settings::useStore(nullptr); }
+    void SetUp() override { Settings::registerDefaults(); }
 
     // A user who saved once before: settings stored and a password in the keyring.
     void storePrevious(const std::string& user, const std::string& password) {
@@ -44,6 +41,7 @@ class PreferencesSaveTest : public ::testing::Test {
 
     std::shared_ptr<testing::FakeUserDefaults> defaults =
         std::make_shared<testing::FakeUserDefaults>();
+    testing::ScopedSettingsStore settings{defaults};
     testing::FakeSecureItemStore keyring;
 };
 

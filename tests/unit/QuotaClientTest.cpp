@@ -1,12 +1,9 @@
 #include "QuotaClient.h"
 
-#include "FakeSecureItemStore.h"
-#include "FakeUserDefaults.h"
+#include "FetchResults.h"
 #include "Keychain.h"
-#include "ManualQueue.h"
-#include "ScriptedHttpSession.h"
+#include "ScriptedClientTest.h"
 #include "SerialQueue.h"
-#include "VirtualClock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,12 +13,8 @@
 namespace larchwell {
 namespace {
 
-using testing::ManualQueue;
-using testing::ScriptedHttpSession;
-using testing::VirtualClock;
 using Kind = QuotaError::Kind;
 
-constexpr const char* serviceURL = "https://quota.example.org";
 constexpr const char* requestURL = "https://quota.example.org/quota";
 
 std::string report(const std::string& session = {}) {
@@ -42,24 +35,16 @@ struct Outcome {
     std::optional<FetchResult> result;
 
     bool done() const { return calls > 0; }
-    bool failedWith(Kind kind) const {
-        const auto* error = result ? std::get_if<QuotaError>(&*result) : nullptr;
-        return error && error->kind == kind;
-    }
+    bool failedWith(Kind kind) const { return testing::failedWith(result, kind); }
     bool succeeded() const { return result && std::holds_alternative<Quota>(*result); }
 };
 
-class QuotaClientTest : public ::testing::Test {
+class QuotaClientTest : public testing::ScriptedClientTest {
   protected:
     void SetUp() override {
-        Settings::useStore(defaults);
-        Settings::setServerURL(serviceURL);
         Settings::setShareHost("files.example.org");
-        Settings::setUsername("alice");
-        Keychain::savePassword(*keychain, "alice", "secret");
-        client = QuotaClient::create({mainQueue, keychainQueue, session, clock, keychain});
+        ScriptedClientTest::SetUp();
     }
-    void TearDown() override { Settings::useStore(nullptr); }
 
     std::shared_ptr<Outcome> fetch(bool userInitiated = false) {
         auto outcome = std::make_shared<Outcome>();
@@ -68,16 +53,6 @@ class QuotaClientTest : public ::testing::Test {
             outcome->result = std::move(result);
         });
         return outcome;
-    }
-
-    // Runs the keychain queue and the main queue until neither has work.
-    void drain() {
-        while (keychainQueue->runUntilIdle() + mainQueue->runUntilIdle() > 0) {
-        }
-    }
-
-    std::shared_ptr<ScriptedHttpSession::Task> lastTask() {
-        return session->tasks.empty() ? nullptr : session->tasks.back();
     }
 
     // Fetches, answers the request with the body, and drains.
@@ -89,16 +64,6 @@ class QuotaClientTest : public ::testing::Test {
         drain();
         return outcome;
     }
-
-    std::shared_ptr<testing::FakeUserDefaults> defaults =
-        std::make_shared<testing::FakeUserDefaults>();
-    std::shared_ptr<ManualQueue> mainQueue = std::make_shared<ManualQueue>();
-    std::shared_ptr<ManualQueue> keychainQueue = std::make_shared<ManualQueue>();
-    std::shared_ptr<ScriptedHttpSession> session = std::make_shared<ScriptedHttpSession>();
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-    std::shared_ptr<testing::FakeSecureItemStore> keychain =
-        std::make_shared<testing::FakeSecureItemStore>();
-    std::shared_ptr<QuotaClient> client;
 };
 
 TEST_F(QuotaClientTest, BasicFirstThenBearerWithTheTokenOfTheReport) {

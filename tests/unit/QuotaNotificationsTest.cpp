@@ -3,6 +3,7 @@
 #include "FakeNotifier.h"
 #include "FakeUserDefaults.h"
 #include "Localization.h"
+#include "ScopedSettingsStore.h"
 #include "Settings.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +25,6 @@ Quota report(Status status, double used = 50) {
 
 class QuotaNotificationsTest : public ::testing::Test {
   protected:
-    void SetUp() override { Settings::useStore(defaults); }
-    void TearDown() override { Settings::useStore(nullptr); }
-
     // Feeds the statuses in order; the statuses of the notifications shown on the way.
     std::vector<std::string> summariesFor(std::initializer_list<Status> statuses) {
         const std::size_t before = notifier->shown.size();
@@ -39,6 +37,7 @@ class QuotaNotificationsTest : public ::testing::Test {
     }
 
     std::shared_ptr<FakeUserDefaults> defaults = std::make_shared<FakeUserDefaults>();
+    ScopedSettingsStore settings{defaults};
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
     QuotaNotifications notifications{notifier};
 };

@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "FakeUserDefaults.h"
+#include "ScopedSettingsStore.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,11 @@ namespace {
 
 class SettingsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Settings::useStore(store);
-        Settings::registerDefaults();
-    }
-    void TearDown() override { Settings::useStore(nullptr); }
+    void SetUp() override { Settings::registerDefaults(); }
 
     std::shared_ptr<testing::FakeUserDefaults> store =
         std::make_shared<testing::FakeUserDefaults>();
+    testing::ScopedSettingsStore settings{store};
 };
 
 TEST_F(SettingsTest, FirstRunReadsTheBuildDefaultsAndWritesNothing) {
