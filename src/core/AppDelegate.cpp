@@ -2,6 +2,7 @@
 
 #include "HostMatch.h"
 #include "Settings.h"
+#include "WhileAlive.h"
 
 namespace larchwell {
 
@@ -23,10 +24,7 @@ AppDelegate::AppDelegate(std::unique_ptr<MountTable> mountTable,
 void AppDelegate::applicationDidFinishLaunching() {
     Settings::registerDefaults();
     // Weakly: the watcher belongs to the delegate.
-    watcher_.onChange = [weak = weak_from_this()] {
-        if (const auto self = weak.lock())
-            self->reevaluate();
-    };
+    watcher_.onChange = whileAlive(this, &AppDelegate::reevaluate);
     reevaluate();
 }
 
@@ -38,17 +36,38 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void AppDelegate::openPreferences() {
-    if (controller_) {
+    // One preferences window at a time: the open one is brought to the front.
+    if (controller_ && !(prefs_ && prefs_->isShown())) {
         controller_->openPreferences();
         return;
     }
     if (!prefs_) {
-        prefs_ = makePreferences_([weak = weak_from_this()] {
-            if (const auto self = weak.lock())
-                self->reevaluate();
-        });
+        prefs_ = makePreferences_(whileAlive(this, &AppDelegate::ownPreferencesSaved));
     }
     prefs_->showWindow();
+}
+
+void AppDelegate::ownPreferencesSaved() {
+    // Opened while no controller existed, the window may be saved after one came: that one
+    // takes the new settings as from its own window.
+    const bool running = controller_ != nullptr;
+    reevaluate();
+    if (running && controller_)
+        controller_->preferencesSaved();
+}
+
+void AppDelegate::perform(NotificationAction action) {
+    switch (action) {
+    case NotificationAction::openPanel:
+        if (controller_)
+            controller_->reveal();
+        else
+            openPreferences();
+        return;
+    case NotificationAction::openPreferences:
+        openPreferences();
+        return;
+    }
 }
 
 void AppDelegate::refresh() {
@@ -65,9 +84,6 @@ void AppDelegate::reevaluate() {
         std::unique_ptr<Controller> fresh = makeController_();
         fresh->start();
         controller_ = std::move(fresh);
-        // From here on the controller's window is the preferences window; one at a time.
-        if (prefs_)
-            prefs_->close();
         return;
     }
     if (controller_) {

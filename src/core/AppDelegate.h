@@ -3,6 +3,7 @@
 // while a share of the configured file server is mounted, one started status controller; and the
 // requests that reach the program from outside (the menu entry, a second start, the bus).
 
+#include "Notifier.h"
 #include "ShareWatcher.h"
 #include "StatusPorts.h"
 
@@ -23,6 +24,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
         // Its own preferences window, and a user-initiated poll.
         virtual void openPreferences() = 0;
         virtual void refresh() = 0;
+        // The popover (or the preferences where no tray shows the item).
+        virtual void reveal() = 0;
+        // The settings were saved elsewhere: a new session, polled at once.
+        virtual void preferencesSaved() = 0;
     };
     // Makes a fresh, not yet started controller.
     using ControllerFactory = std::function<std::unique_ptr<Controller>()>;
@@ -43,23 +48,28 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     // Called on the main thread before the process exits.
     void applicationWillTerminate();
 
-    // The controller's preferences window while one exists; otherwise the delegate's own, whose
-    // save applies the activation rule once, so a corrected file server shows the item at once.
+    // The delegate's own window while it is open; else the controller's while one exists;
+    // otherwise the delegate's own, whose save applies the activation rule once, so a corrected
+    // file server shows the item at once.
     void openPreferences();
     // Polls now; nothing to do while no controller exists.
     void refresh();
+    // A notification's action: the popover while a controller exists, else the preferences.
+    void perform(NotificationAction action);
 
   private:
     AppDelegate(std::unique_ptr<MountTable> mountTable, std::unique_ptr<MountEvents> mountEvents,
                 ControllerFactory makeController, PreferencesFactory makePreferences);
 
     void reevaluate();
+    void ownPreferencesSaved();
 
     std::unique_ptr<Controller> controller_;
     ShareWatcher watcher_;
     ControllerFactory makeController_;
     PreferencesFactory makePreferences_;
-    // Kept once made, like the controller's; closed while a controller exists.
+    // Kept once made, like the controller's; left open when a controller comes, so nothing
+    // typed is lost.
     std::unique_ptr<PreferencesWindow> prefs_;
 };
 

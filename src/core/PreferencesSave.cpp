@@ -63,8 +63,9 @@ PreferencesSaveOutcome savePreferences(const PreferencesFields& fields, SecureIt
 
     const std::string previousUser = Settings::username();
     const std::string user = trimmed(fields.userName);
-    // Basic credentials are "user:password": every server splits them at the first colon.
-    if (user.find(':') != std::string::npos)
+    // Basic credentials are "user:password": every server splits them at the first colon. A
+    // locked name is the organisation's, which the user cannot mend here.
+    if (!Settings::locked(Settings::Key::username) && user.find(':') != std::string::npos)
         return {Kind::alert, L("prefs.username_colon")};
 
     // Without a user name there is no account to file a typed password under.

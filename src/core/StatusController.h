@@ -45,6 +45,8 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     void togglePopover();
     void refreshClicked();
     void openPreferences();
+    // What a save in the preferences window asks: a new session, polled at once.
+    void preferencesSaved();
     void quitApp();
     // Opens the popover, or the preferences window where no tray shows the item.
     void reveal();

@@ -79,6 +79,7 @@ class PreferencesWindow {
     virtual ~PreferencesWindow() = default;
     virtual void showWindow() = 0;
     virtual void close() = 0;
+    virtual bool isShown() const = 0;
 };
 
 // The application object: quitting and coming to the front.

@@ -1,12 +1,13 @@
 #include "DBusNotifier.h"
 
 #include "BuildConfig.h"
+#include "ConsoleOutput.h"
+#include "Localization.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QVariantMap>
-#include <cstdio>
 
 namespace larchwell {
 namespace {
@@ -118,8 +119,7 @@ void DBusNotifier::reportUnavailable(const QString& why) {
     if (reportedUnavailable_)
         return;
     reportedUnavailable_ = true;
-    std::fprintf(stderr, "Larchwell: WARNING: no desktop notifications: %s does not answer (%s)\n",
-                 service.toUtf8().constData(), why.toUtf8().constData());
+    printLine(L("app.notifications_unavailable", service.toStdString(), why.toStdString()));
 }
 
 // The notification of this id, if the signal comes from the server that showed it.

@@ -1,13 +1,13 @@
 #include "QtUserDefaults.h"
 
 #include "BuildConfig.h"
+#include "ConsoleOutput.h"
 #include "Localization.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QVariant>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -69,8 +69,7 @@ ManagedValue QtUserDefaults::managed(std::string_view key) const {
             damaged = damaged || settings.status() != QSettings::NoError;
         }
         if (damaged && reported_.insert(path).second) {
-            const std::string line = L("app.managed_settings_error", path.string()) + '\n';
-            std::fwrite(line.data(), 1, line.size(), stderr);
+            printLine(L("app.managed_settings_error", path.string()));
         }
         return managed;
     }

@@ -17,8 +17,8 @@ std::string entryName() {
     return std::string(applicationIdentifier()) + ".desktop";
 }
 
-// Whether the entry at `path` says not to start it (the specification's Hidden, or GNOME's own
-// switch); none when there is no readable file.
+// Whether the entry at `path` says not to start it (the XDG autostart specification's Hidden, or
+// GNOME's own switch); none when there is no readable file.
 std::optional<bool> hides(const std::filesystem::path& path) {
     QFile file(QString::fromStdString(path.string()));
     if (!file.open(QIODevice::ReadOnly))
@@ -27,9 +27,18 @@ std::optional<bool> hides(const std::filesystem::path& path) {
     bool hidden = false;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine().trimmed();
-        if (line.startsWith('['))
+        if (line.startsWith('[')) {
             inEntry = line == "[Desktop Entry]";
-        else if (inEntry && (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false"))
+            continue;
+        }
+        // The format allows spaces around the '='.
+        const qsizetype equals = line.indexOf('=');
+        if (!inEntry || equals < 0)
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        if ((key == "Hidden" && value == "true") ||
+            (key == "X-GNOME-Autostart-enabled" && value == "false"))
             hidden = true;
     }
     return hidden;

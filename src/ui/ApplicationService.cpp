@@ -1,10 +1,13 @@
 #include "ApplicationService.h"
 
+#include "ConsoleOutput.h"
+#include "Localization.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <cstdio>
+#include <QMetaObject>
 #include <unistd.h>
 
 namespace larchwell {
@@ -83,7 +86,15 @@ ApplicationService::ApplicationService(const QString& identifier,
         return;
     }
     bus_.unregisterObject(objectPath(identifier_));
-    role_ = Role::secondary;
+    // Only a name that another process owns makes this start hand over; a bus that refuses
+    // the name (its policy, a sandbox) or does not answer leaves it running alone.
+    if (reply.isValid()) {
+        role_ = Role::secondary;
+        return;
+    }
+    printLine(L("app.bus_name_refused", identifier_.toStdString(),
+                reply.error().message().toStdString()));
+    role_ = Role::refused;
 }
 
 ApplicationService::~ApplicationService() {
@@ -105,9 +116,7 @@ bool ApplicationService::forward(ApplicationRequest request) const {
     const QDBusMessage reply = bus_.call(call, QDBus::Block, forwardTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
-    const QByteArray line =
-        (identifier_ + QStringLiteral(": ") + reply.errorMessage() + u'\n').toLocal8Bit();
-    std::fwrite(line.data(), 1, static_cast<std::size_t>(line.size()), stderr);
+    printLine(L("app.forward_failed", reply.errorMessage().toStdString()));
     return false;
 }
 
@@ -125,7 +134,7 @@ void ApplicationService::activate(const QVariantMap& platformData) {
     if (!callerIsThisUser())
         return;
     takeActivationToken(platformData);
-    handle_(ApplicationRequest::activate);
+    perform(ApplicationRequest::activate);
 }
 
 void ApplicationService::activateAction(const QString& name, const QVariantList&,
@@ -138,7 +147,14 @@ void ApplicationService::activateAction(const QString& name, const QVariantList&
         return;
     }
     takeActivationToken(platformData);
-    handle_(*request);
+    perform(*request);
+}
+
+void ApplicationService::perform(ApplicationRequest request) {
+    // After the reply has gone: the request may hold the main thread (the keyring asking to be
+    // unlocked), and the caller waits for no more than that the request arrived.
+    QMetaObject::invokeMethod(
+        this, [this, request] { handle_(request); }, Qt::QueuedConnection);
 }
 
 } // namespace larchwell

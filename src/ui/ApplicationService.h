@@ -21,6 +21,7 @@ class ApplicationService final : public QObject, protected QDBusContext {
         primary,   // owns the name; requests arrive through the handler
         secondary, // another process owns it
         alone,     // no session bus: runs without one
+        refused,   // the bus did not give the name (said on stderr): runs alone
     };
 
     // The object path of an application identifier: "/" and the identifier with its dots as
@@ -28,7 +29,7 @@ class ApplicationService final : public QObject, protected QDBusContext {
     static QString objectPath(const QString& identifier);
 
     // Exports the interface on the session bus and asks for the name; `handle` runs on the main
-    // thread for every request that arrives.
+    // thread for every request that arrives, once the caller has its answer.
     ApplicationService(const QString& identifier, std::function<void(ApplicationRequest)> handle);
     ~ApplicationService() override;
     Role role() const { return role_; }
@@ -45,6 +46,7 @@ class ApplicationService final : public QObject, protected QDBusContext {
   private:
     // Answers a call from another user's process with an error.
     bool callerIsThisUser();
+    void perform(ApplicationRequest request);
 
     QString identifier_;
     QDBusConnection bus_;

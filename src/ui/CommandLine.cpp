@@ -1,35 +1,95 @@
 #include "CommandLine.h"
 
+#include "ConsoleOutput.h"
 #include "Localization.h"
+#include "UiText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 
 namespace larchwell {
 namespace {
 
-QString text(std::string_view key) {
-    return QString::fromStdString(L(key));
+// The options QGuiApplication and QApplication document; they take them from the arguments
+// themselves. A session manager restarts a program with -session.
+struct QtOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr QtOption qtOptions[] = {
+    {"platform", true},    {"platformpluginpath", true}, {"platformtheme", true},
+    {"plugin", true},      {"qmljsdebugger", true},      {"qwindowgeometry", true},
+    {"qwindowicon", true}, {"qwindowtitle", true},       {"session", true},
+    {"display", true},     {"geometry", true},           {"style", true},
+    {"stylesheet", true},  {"reverse", false},           {"widgetcount", false},
+};
+
+// The arguments without Qt's options, whose values go into `line`. Qt takes one or two dashes
+// and, for a value, the next argument or "=value".
+QStringList withoutQtOptions(const QStringList& arguments, CommandLine& line) {
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        QString name = argument;
+        if (i == 0 || !name.startsWith(u'-')) {
+            rest << argument;
+            continue;
+        }
+        name.remove(0, name.startsWith(QStringLiteral("--")) ? 2 : 1);
+        const qsizetype equals = name.indexOf(u'=');
+        const QString bare = equals < 0 ? name : name.left(equals);
+        const auto* option = std::find_if(std::begin(qtOptions), std::end(qtOptions),
+                                          [&](const QtOption& o) { return bare == o.name; });
+        if (option == std::end(qtOptions) || (!option->takesValue && equals >= 0) ||
+            (option->takesValue && equals < 0 && i + 1 >= arguments.size())) {
+            rest << argument;
+            continue;
+        }
+        QString value;
+        if (option->takesValue)
+            value = equals >= 0 ? name.mid(equals + 1) : arguments[++i];
+        if (bare == u"platform")
+            line.platform = value;
+        else if (bare == u"display")
+            line.display = value;
+    }
+    return rest;
 }
 
-void print(std::FILE* stream, const QString& message) {
-    const QByteArray bytes = message.toLocal8Bit();
-    std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), stream);
+// The usage error in the user's language: Qt's own texts are English.
+QString usageError(const QCommandLineParser& parser, const QStringList& arguments) {
+    if (!parser.unknownOptionNames().isEmpty()) {
+        const QString name = parser.unknownOptionNames().constFirst();
+        return QString::fromStdString(
+            L("app.unknown_option", (name.size() == 1 ? "-" : "--") + name.toStdString()));
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return QString::fromStdString(
+            L("app.unexpected_argument", parser.positionalArguments().constFirst().toStdString()));
+    // The options here take no value: the one error left is a value given to one of them.
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument.startsWith(u'-') && argument.contains(u'='))
+            return QString::fromStdString(
+                L("app.unexpected_value", argument.left(argument.indexOf(u'=')).toStdString()));
+    }
+    return parser.errorText();
 }
 
 } // namespace
 
-CommandLine parseCommandLine(const QStringList& arguments) {
+CommandLine parseCommandLine(const QStringList& allArguments) {
+    CommandLine line;
+    const QStringList arguments = withoutQtOptions(allArguments, line);
     QCommandLineParser parser;
-    parser.setApplicationDescription(text("app.description"));
-    // Qt's own help and version options would bring Qt's texts and --help-all, whose Qt options
-    // (-platform, ...) this parser, running before the application object, does not take.
+    parser.setApplicationDescription(uiText("app.description"));
+    // Qt's own help and version options would bring Qt's texts and --help-all.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  text("app.option.help"));
+                                  uiText("app.option.help"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     text("app.option.version"));
+                                     uiText("app.option.version"));
     parser.addOption(help);
     parser.addOption(version);
     const std::pair<ApplicationRequest, const char*> actions[] = {
@@ -38,7 +98,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         {ApplicationRequest::quit, "app.option.quit"},
     };
     for (const auto& [request, key] : actions)
-        parser.addOption(QCommandLineOption(actionName(request), text(key)));
+        parser.addOption(QCommandLineOption(actionName(request), uiText(key)));
 
     // Parsed before the application object exists (no display is needed for --help), where Qt
     // cannot name the program in the usage line.
@@ -46,25 +106,20 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("<executable_name>"),
         QFileInfo(arguments.value(0, QStringLiteral("larchwell"))).fileName());
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
-        const QString error = parser.positionalArguments().isEmpty()
-                                  ? parser.errorText()
-                                  : QString::fromStdString(
-                                        L("app.unexpected_argument",
-                                          parser.positionalArguments().constFirst().toStdString()));
-        print(stderr, error + u'\n' + usage);
-        return {2, std::nullopt};
+        writeText(stderr, (usageError(parser, arguments) + u'\n' + usage).toStdString());
+        return {2, std::nullopt, {}, {}};
     }
     if (parser.isSet(help)) {
-        print(stdout, usage);
-        return {0, std::nullopt};
+        writeText(stdout, usage.toStdString());
+        return {0, std::nullopt, {}, {}};
     }
     if (parser.isSet(version)) {
-        print(stdout, QCoreApplication::applicationName() + u' ' +
-                          QCoreApplication::applicationVersion() + u'\n');
-        return {0, std::nullopt};
+        writeText(stdout, (QCoreApplication::applicationName() + u' ' +
+                           QCoreApplication::applicationVersion() + u'\n')
+                              .toStdString());
+        return {0, std::nullopt, {}, {}};
     }
     // Several actions at once: the last one named wins, as a launcher's would.
-    CommandLine line;
     for (const QString& name : parser.optionNames()) {
         if (const auto request = requestNamed(name))
             line.request = request;

@@ -1,9 +1,11 @@
 #pragma once
 // The program's command line: what a start asks of the running instance (or of itself when it is
-// the first), and the options that answer at once (--help, --version, a usage error).
+// the first), and the options that answer at once (--help, --version, a usage error). Qt's own
+// options (-platform, -display, -session, -style, ...) pass through to the application object.
 
 #include "ApplicationRequest.h"
 
+#include <QString>
 #include <QStringList>
 #include <optional>
 
@@ -13,8 +15,11 @@ struct CommandLine {
     // Set when the process ends at once with this status (0 help or version, 2 usage error).
     std::optional<int> exitCode;
     // None when the start names no action: the first instance starts silently (login), a second
-    // activates the first.
+    // does nothing.
     std::optional<ApplicationRequest> request;
+    // The values of Qt's -platform and -display, empty when not given.
+    QString platform;
+    QString display;
 };
 
 // Parses `arguments` (the program's name first) and prints help, the version or the usage error.

@@ -33,29 +33,29 @@ class GaugeAccessible final : public QAccessibleWidget, public QAccessibleValueI
     QString text(QAccessible::Text type) const override {
         switch (type) {
         case QAccessible::Value:
-            return gauge()->percentText();
+            return gauge() ? gauge()->percentText() : QString();
         case QAccessible::Description:
-            return gauge()->caption();
+            return gauge() ? gauge()->caption() : QString();
         default:
             return QAccessibleWidget::text(type);
         }
     }
 
-    QVariant currentValue() const override { return gauge()->percent().value_or(0); }
+    QVariant currentValue() const override { return percent(); }
     void setCurrentValue(const QVariant&) override {}
     // A gauge may read beyond its limit, or below nothing.
-    QVariant maximumValue() const override {
-        return std::max(100.0, gauge()->percent().value_or(0));
-    }
-    QVariant minimumValue() const override { return std::min(0.0, gauge()->percent().value_or(0)); }
+    QVariant maximumValue() const override { return std::max(100.0, percent()); }
+    QVariant minimumValue() const override { return std::min(0.0, percent()); }
     QVariant minimumStepSize() const override { return 0; }
 
   private:
-    GaugeView* gauge() const { return static_cast<GaugeView*>(widget()); }
+    // Null while the gauge is being destroyed, when a screen reader may still ask.
+    GaugeView* gauge() const { return qobject_cast<GaugeView*>(widget()); }
+    double percent() const { return gauge() ? gauge()->percent().value_or(0) : 0; }
 };
 
 LimitsTable* tableOf(const QLabel* label) {
-    return qobject_cast<LimitsTable*>(label->parentWidget());
+    return label ? qobject_cast<LimitsTable*>(label->parentWidget()) : nullptr;
 }
 
 // Where a label sits among the table's rows: row, first column and the columns it spans.
@@ -99,9 +99,9 @@ class LimitsTableAccessible final : public QAccessibleWidget, public QAccessible
         return QAccessibleWidget::interface_cast(type);
     }
 
-    int childCount() const override { return static_cast<int>(cellsOf(*table()).size()); }
+    int childCount() const override { return static_cast<int>(cells().size()); }
     QAccessibleInterface* child(int index) const override {
-        const QList<QLabel*> cells = cellsOf(*table());
+        const QList<QLabel*> cells = this->cells();
         return index >= 0 && index < cells.size()
                    ? QAccessible::queryAccessibleInterface(cells[index])
                    : nullptr;
@@ -109,19 +109,19 @@ class LimitsTableAccessible final : public QAccessibleWidget, public QAccessible
     int indexOfChild(const QAccessibleInterface* child) const override {
         if (!child)
             return -1;
-        return static_cast<int>(cellsOf(*table()).indexOf(qobject_cast<QLabel*>(child->object())));
+        return static_cast<int>(cells().indexOf(qobject_cast<QLabel*>(child->object())));
     }
 
     QAccessibleInterface* cellAt(int row, int column) const override {
-        const QList<LimitsTable::Row> rows = table()->rows();
+        const QList<LimitsTable::Row> rows = this->rows();
         if (row < 0 || row >= rows.size() || column < 0 || column >= LimitsTable::columns)
             return nullptr;
         return QAccessible::queryAccessibleInterface(rows[row][column]);
     }
-    int rowCount() const override { return static_cast<int>(table()->rows().size()); }
+    int rowCount() const override { return static_cast<int>(rows().size()); }
     int columnCount() const override { return LimitsTable::columns; }
     QString columnDescription(int column) const override {
-        if (column < 0 || column >= LimitsTable::columns || !table()->headers()[column])
+        if (!table() || column < 0 || column >= LimitsTable::columns || !table()->headers()[column])
             return {};
         return table()->headers()[column]->text();
     }
@@ -145,7 +145,12 @@ class LimitsTableAccessible final : public QAccessibleWidget, public QAccessible
     void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
   private:
-    LimitsTable* table() const { return static_cast<LimitsTable*>(widget()); }
+    // Null while the table is being destroyed, when a screen reader may still ask.
+    LimitsTable* table() const { return qobject_cast<LimitsTable*>(widget()); }
+    QList<QLabel*> cells() const { return table() ? cellsOf(*table()) : QList<QLabel*>(); }
+    QList<LimitsTable::Row> rows() const {
+        return table() ? table()->rows() : QList<LimitsTable::Row>();
+    }
 };
 
 class LimitsCellAccessible final : public QAccessibleWidget, public QAccessibleTableCellInterface {
@@ -162,7 +167,7 @@ class LimitsCellAccessible final : public QAccessibleWidget, public QAccessibleT
         return isHeader() ? QAccessible::ColumnHeader : QAccessible::Cell;
     }
     QString text(QAccessible::Text type) const override {
-        if (type == QAccessible::Name && label()->accessibleName().isEmpty())
+        if (type == QAccessible::Name && label() && label()->accessibleName().isEmpty())
             return label()->text();
         return QAccessibleWidget::text(type);
     }
@@ -171,28 +176,34 @@ class LimitsCellAccessible final : public QAccessibleWidget, public QAccessibleT
     QList<QAccessibleInterface*> columnHeaderCells() const override {
         const int column = columnIndex();
         if (column < 0 || !tableWidget()->headers()[column])
-            return {};
+            return {}; // a column was found, so the table is there
         return {QAccessible::queryAccessibleInterface(tableWidget()->headers()[column])};
     }
     // The name at the start of the row tells what its figures are.
     QList<QAccessibleInterface*> rowHeaderCells() const override {
-        const CellPlace place = placeOf(*tableWidget(), label());
+        const CellPlace place = this->place();
         if (place.row < 0 || place.column == 0)
             return {};
         return {QAccessible::queryAccessibleInterface(tableWidget()->rows()[place.row][0])};
     }
-    int columnIndex() const override { return placeOf(*tableWidget(), label()).column; }
-    int rowIndex() const override { return placeOf(*tableWidget(), label()).row; }
-    int columnExtent() const override { return placeOf(*tableWidget(), label()).extent; }
+    int columnIndex() const override { return place().column; }
+    int rowIndex() const override { return place().row; }
+    int columnExtent() const override { return place().extent; }
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override {
         return QAccessible::queryAccessibleInterface(tableWidget());
     }
 
   private:
-    QLabel* label() const { return static_cast<QLabel*>(widget()); }
+    // Null while the label or its table is being destroyed, when a screen reader may still ask.
+    QLabel* label() const { return qobject_cast<QLabel*>(widget()); }
     LimitsTable* tableWidget() const { return tableOf(label()); }
+    CellPlace place() const {
+        return tableWidget() ? placeOf(*tableWidget(), label()) : CellPlace();
+    }
     bool isHeader() const {
+        if (!tableWidget())
+            return false;
         const auto& headers = tableWidget()->headers();
         return std::find(headers.begin(), headers.end(), label()) != headers.end();
     }

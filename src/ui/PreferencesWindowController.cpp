@@ -1,9 +1,9 @@
 #include "PreferencesWindowController.h"
 
-#include "Localization.h"
 #include "PanelColors.h"
 #include "PreferencesSave.h"
 #include "Settings.h"
+#include "UiText.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -22,10 +22,6 @@ namespace {
 
 constexpr QSize contentSize(440, 260);
 
-QString text(std::string_view key) {
-    return QString::fromStdString(L(key));
-}
-
 QLineEdit* makeField(QWidget* parent, const char* name) {
     auto* field = new QLineEdit(parent);
     field->setObjectName(QString::fromLatin1(name));
@@ -42,8 +38,8 @@ PreferencesWindowController::PreferencesWindowController(std::function<void()> o
       serverField_(makeField(window_.get(), "serverField")),
       userField_(makeField(window_.get(), "userField")),
       passField_(makeField(window_.get(), "passField")), autostart_(std::move(autostart)),
-      autostartBox_(new QCheckBox(text("prefs.autostart"), window_.get())),
-      notificationsBox_(new QCheckBox(text("prefs.notifications"), window_.get())) {
+      autostartBox_(new QCheckBox(uiText("prefs.autostart"), window_.get())),
+      notificationsBox_(new QCheckBox(uiText("prefs.notifications"), window_.get())) {
     notificationsBox_->setObjectName(QStringLiteral("notificationsBox"));
     passField_->setEchoMode(QLineEdit::Password);
     autostartBox_->setObjectName(QStringLiteral("autostartBox"));
@@ -51,7 +47,7 @@ PreferencesWindowController::PreferencesWindowController(std::function<void()> o
     // Titled and closable only: no context help, no minimise or maximise.
     window_->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowCloseButtonHint);
-    window_->setWindowTitle(text("prefs.title"));
+    window_->setWindowTitle(uiText("prefs.title"));
     // Every way of closing ends here: Save, Cancel, Escape, the close button, the owner.
     connect(window_.get(), &QDialog::finished, passField_, &QLineEdit::clear);
     build();
@@ -76,7 +72,7 @@ void PreferencesWindowController::build() {
                                                        {"prefs.password", passField_}};
     int row = 0;
     for (const auto& [key, field] : rows) {
-        auto* label = new QLabel(text(key), window_.get());
+        auto* label = new QLabel(uiText(key), window_.get());
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setBuddy(field);
         grid->addWidget(label, row, 0);
@@ -89,7 +85,7 @@ void PreferencesWindowController::build() {
     grid->setColumnStretch(1, 1);
     urlField_->setMinimumWidth(250);
 
-    auto* info = new QLabel(text("prefs.info"), window_.get());
+    auto* info = new QLabel(uiText("prefs.info"), window_.get());
     info->setWordWrap(true);
     info->setTextInteractionFlags(Qt::NoTextInteraction);
     QFont small = info->font();
@@ -97,10 +93,10 @@ void PreferencesWindowController::build() {
     info->setFont(small);
     setTextColor(info, secondaryLabelColor(window_->palette()));
 
-    auto* cancel = new QPushButton(text("prefs.cancel"), window_.get());
+    auto* cancel = new QPushButton(uiText("prefs.cancel"), window_.get());
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
-    auto* save = new QPushButton(text("prefs.save"), window_.get());
+    auto* save = new QPushButton(uiText("prefs.save"), window_.get());
     save->setObjectName(QStringLiteral("saveButton"));
     save->setAutoDefault(false);
     // Return in any field presses the default button.
@@ -165,11 +161,11 @@ void PreferencesWindowController::showLocks() {
     for (const auto& [key, field] : fields) {
         const bool locked = Settings::locked(key);
         field->setReadOnly(locked);
-        field->setToolTip(locked ? text("prefs.locked") : QString());
+        field->setToolTip(locked ? uiText("prefs.locked") : QString());
     }
     const bool notificationsLocked = Settings::locked(Settings::Key::notifications);
     notificationsBox_->setEnabled(!notificationsLocked);
-    notificationsBox_->setToolTip(notificationsLocked ? text("prefs.locked") : QString());
+    notificationsBox_->setToolTip(notificationsLocked ? uiText("prefs.locked") : QString());
 }
 
 void PreferencesWindowController::save() {
@@ -181,13 +177,13 @@ void PreferencesWindowController::save() {
     const PreferencesSaveOutcome outcome = savePreferences(typed, *store_);
     switch (outcome.kind) {
     case PreferencesSaveOutcome::Kind::saved:
-        // The settings are stored; the window stays open to say that this part was not.
+        // The settings are stored and take effect either way; the window stays open only to
+        // say that the start at login was not changed.
         if (autostartBox_->isChecked() != autostart_.enabled() &&
-            !autostart_.setEnabled(autostartBox_->isChecked())) {
-            showAlert(text("prefs.autostart_error"));
-            return;
-        }
-        window_->close();
+            !autostart_.setEnabled(autostartBox_->isChecked()))
+            showAlert(uiText("prefs.autostart_error"));
+        else
+            window_->close();
         if (onSaved_)
             onSaved_();
         return;

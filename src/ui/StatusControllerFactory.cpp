@@ -8,10 +8,10 @@
 #include "PreferencesWindowController.h"
 #include "QtMainQueue.h"
 #include "QtTimerScheduler.h"
-#include "QuotaNotifications.h"
 #include "SecretServiceStore.h"
 #include "SerialQueue.h"
 #include "TrayStatusItem.h"
+#include "WhileAlive.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -34,6 +34,7 @@ class DesktopPreferencesWindow final : public PreferencesWindow {
     }
     void showWindow() override { controller_.showWindow(); }
     void close() override { controller_.close(); }
+    bool isShown() const override { return controller_.window()->isVisible(); }
 
   private:
     PreferencesWindowController controller_;
@@ -62,7 +63,8 @@ class DesktopApplication final : public Application {
 
 } // namespace
 
-std::shared_ptr<StatusController> makeStatusController(std::shared_ptr<Notifier> notifier) {
+std::shared_ptr<StatusController>
+makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
     const std::string identifier(applicationIdentifier());
     auto mainQueue = std::make_shared<QtMainQueue>();
     auto keychain = std::make_shared<SecretServiceStore>();
@@ -78,7 +80,6 @@ std::shared_ptr<StatusController> makeStatusController(std::shared_ptr<Notifier>
     TrayStatusItem* tray = statusItem.get();
     auto popover = std::make_unique<PopoverWindow>([tray] { return tray->geometry(); });
     auto preferences = std::make_shared<QPointer<QWidget>>();
-    auto notifications = std::make_shared<QuotaNotifications>(notifier);
 
     auto controller = StatusController::create({
         mainQueue,
@@ -98,31 +99,9 @@ std::shared_ptr<StatusController> makeStatusController(std::shared_ptr<Notifier>
     // The tray's menu carries the panel's three actions.
     std::weak_ptr<StatusController> weak = controller;
     PanelActions menu;
-    menu.refresh = [weak] {
-        if (auto self = weak.lock())
-            self->refreshClicked();
-    };
-    menu.preferences = [weak] {
-        if (auto self = weak.lock())
-            self->openPreferences();
-    };
-    menu.quit = [weak] {
-        if (auto self = weak.lock())
-            self->quitApp();
-    };
-    notifier->setActionHandler([weak](NotificationAction action) {
-        const auto self = weak.lock();
-        if (!self)
-            return;
-        switch (action) {
-        case NotificationAction::openPanel:
-            self->reveal();
-            return;
-        case NotificationAction::openPreferences:
-            self->openPreferences();
-            return;
-        }
-    });
+    menu.refresh = whileAlive(weak, &StatusController::refreshClicked);
+    menu.preferences = whileAlive(weak, &StatusController::openPreferences);
+    menu.quit = whileAlive(weak, &StatusController::quitApp);
     tray->setMenuActions(std::move(menu), [weak] {
         const auto self = weak.lock();
         return self && !self->isPolling();

@@ -3,7 +3,7 @@
 // GIO's network monitor, the libcurl session, the Secret Service keyring and the desktop's
 // notification service; and the preferences window of an application that has none.
 
-#include "Notifier.h"
+#include "QuotaNotifications.h"
 #include "StatusController.h"
 
 #include <memory>
@@ -11,8 +11,9 @@
 namespace larchwell {
 
 // On the main thread, with the application object made. The controller is not started; it
-// announces through `notifier`, which outlives it, and takes the notifier's actions over.
-std::shared_ptr<StatusController> makeStatusController(std::shared_ptr<Notifier> notifier);
+// hands what it shows to `notifications`, which outlive it.
+std::shared_ptr<StatusController>
+makeStatusController(std::shared_ptr<QuotaNotifications> notifications);
 
 // The preferences window shown while no status controller exists, on the same keyring.
 std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved);

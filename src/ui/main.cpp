@@ -7,26 +7,28 @@
 #include "ApplicationService.h"
 #include "BuildConfig.h"
 #include "CommandLine.h"
+#include "ConsoleOutput.h"
 #include "DBusNotifier.h"
+#include "DisplayConnection.h"
 #include "Localization.h"
 #include "PanelAccessibility.h"
 #include "QtMainQueue.h"
 #include "QtUserDefaults.h"
+#include "QuotaNotifications.h"
 #include "Settings.h"
 #include "StatusControllerFactory.h"
 #include "SystemMounts.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -43,6 +45,8 @@ class StartedController final : public AppDelegate::Controller {
     void stop() override { controller_->stop(); }
     void openPreferences() override { controller_->openPreferences(); }
     void refresh() override { controller_->refreshClicked(); }
+    void reveal() override { controller_->reveal(); }
+    void preferencesSaved() override { controller_->preferencesSaved(); }
 
   private:
     std::shared_ptr<StatusController> controller_;
@@ -85,21 +89,132 @@ std::unique_ptr<QSocketNotifier> quitOnStopSignals() {
     return notifier;
 }
 
-void printLine(const std::string& text) {
-    const std::string line = text + '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
+QStringList argumentList(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }
 
-// Qt's X11 and Wayland platforms abort the process when they find no display; a platform that
-// needs none (offscreen, for one) may be chosen explicitly.
-bool displayAvailable() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        if (const char* value = std::getenv(name); value && value[0] != '\0')
-            return true;
+// The application object: with widgets where a display answers; without, a start can still
+// hand its request to the running instance over the bus.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv, bool withDisplay) {
+    if (!withDisplay)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    // Before anything asks Qt for the application's accessible interface, which is made once: a
+    // screen reader at login must find the popover when it first opens.
+    installPanelAccessibility();
+    auto application = std::make_unique<QApplication>(argc, argv);
+    // The Wayland app id and the desktop entry's name: task bars group the windows under it.
+    QApplication::setDesktopFileName(QString::fromUtf8(applicationIdentifier()));
+    QApplication::setWindowIcon(applicationIcon());
+    // Closing the preferences window, the only real window, must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The autostart entry starts the program at login; a session manager restoring it as well
+    // would start a second one.
+    const auto restartNever = [](QSessionManager& manager) {
+        manager.setRestartHint(QSessionManager::RestartNever);
+    };
+    QObject::connect(application.get(), &QGuiApplication::commitDataRequest, restartNever);
+    QObject::connect(application.get(), &QGuiApplication::saveStateRequest, restartNever);
+    return application;
+}
+
+// What this start does once its bus role is known: the exit status when it ends here (it
+// handed its request over, or has nothing to do), none when it runs as the instance.
+std::optional<int> endHere(const ApplicationService& service, const CommandLine& commandLine,
+                           const DisplayCheck& display) {
+    switch (service.role()) {
+    case ApplicationService::Role::secondary:
+        // A bare start (a second autostart at login) asks nothing of the running instance.
+        if (!commandLine.request)
+            return 0;
+        return service.forward(*commandLine.request) ? 0 : 1;
+    case ApplicationService::Role::alone:
+        printLine(L("app.no_session_bus"));
+        break;
+    case ApplicationService::Role::refused:
+    case ApplicationService::Role::primary:
+        break;
     }
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    return platform && platform[0] != '\0' && !std::strstr(platform, "xcb") &&
-           !std::strstr(platform, "wayland");
+    // Nothing runs that could be asked to quit.
+    if (commandLine.request == ApplicationRequest::quit)
+        return 0;
+    if (!display.reachable) {
+        printLine(display.unreached.empty() ? L("app.no_display")
+                                            : L("app.display_unreachable", display.unreached));
+        return 1;
+    }
+    return std::nullopt;
+}
+
+// The requests of this start and of the bus; those that come in before launch has finished
+// wait for it.
+class Requests {
+  public:
+    void perform(ApplicationRequest request) {
+        if (!delegate_) {
+            waiting_.push_back(request);
+            return;
+        }
+        switch (request) {
+        case ApplicationRequest::activate:
+        case ApplicationRequest::preferences:
+            delegate_->openPreferences();
+            break;
+        case ApplicationRequest::refresh:
+            delegate_->refresh();
+            break;
+        case ApplicationRequest::quit:
+            QCoreApplication::quit();
+            break;
+        }
+    }
+    // This start's own request first, then those that came over the bus meanwhile.
+    void launched(std::shared_ptr<AppDelegate> delegate, std::optional<ApplicationRequest> own) {
+        delegate_ = std::move(delegate);
+        if (own)
+            perform(*own);
+        for (const ApplicationRequest request : std::exchange(waiting_, {}))
+            perform(request);
+    }
+
+  private:
+    std::shared_ptr<AppDelegate> delegate_;
+    std::vector<ApplicationRequest> waiting_;
+};
+
+// Runs the instance: the delegate with the mount table and the status controllers it makes,
+// until it is asked to quit.
+int runInstance(Requests& requests, std::optional<ApplicationRequest> own) {
+    const auto stopSignals = quitOnStopSignals();
+    Settings::useStore(std::make_shared<QtUserDefaults>());
+    SystemMounts mounts = makeSystemMounts(std::make_shared<QtMainQueue>());
+    // One of each for the process: a notification of a past mount is replaced, not stacked, a
+    // status is told once however often the share comes back, and a missing notification
+    // service is reported once.
+    const auto notifier = std::make_shared<DBusNotifier>();
+    const auto notifications = std::make_shared<QuotaNotifications>(notifier);
+    const auto launching = AppDelegate::create(
+        std::move(mounts.table), std::move(mounts.events),
+        [notifications] {
+            return std::make_unique<StartedController>(makeStatusController(notifications));
+        },
+        makePreferencesWindow);
+    // A notification outlives the controller that sent it: its actions go to the delegate.
+    notifier->setActionHandler([weak = std::weak_ptr<AppDelegate>(launching)](auto action) {
+        if (const auto self = weak.lock())
+            self->perform(action);
+    });
+
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                     [&launching] { launching->applicationWillTerminate(); });
+    // Launch has finished once the event loop runs.
+    QTimer::singleShot(0, QCoreApplication::instance(), [&] {
+        launching->applicationDidFinishLaunching();
+        requests.launched(launching, own);
+    });
+    return QCoreApplication::exec();
 }
 
 } // namespace
@@ -113,86 +228,18 @@ int main(int argc, char** argv) {
     // The class of the windows (WM_CLASS) and the entries' StartupWMClass.
     QCoreApplication::setApplicationName(QStringLiteral("Larchwell"));
     QCoreApplication::setApplicationVersion(QString::fromUtf8(projectVersion()));
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine commandLine = parseCommandLine(arguments);
+    const CommandLine commandLine = parseCommandLine(argumentList(argc, argv));
     if (commandLine.exitCode)
         return *commandLine.exitCode;
-    if (!displayAvailable()) {
-        printLine(L("app.no_display"));
-        return 1;
-    }
+    const DisplayCheck display =
+        checkDisplay(commandLine.platform.toStdString(), commandLine.display.toStdString());
+    const auto application = makeApplication(argc, argv, display.reachable);
 
-    // Before anything asks Qt for the application's accessible interface, which is made once: a
-    // screen reader at login must find the popover when it first opens.
-    installPanelAccessibility();
-    QApplication application(argc, argv);
-    const QString identifier = QString::fromUtf8(applicationIdentifier());
-    // The Wayland app id and the desktop entry's name: task bars group the windows under it.
-    QApplication::setDesktopFileName(identifier);
-    QApplication::setWindowIcon(applicationIcon());
-    // Closing the preferences window, the only real window, must not end the program.
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    // Requests that come in before launch has finished wait for it.
-    std::shared_ptr<AppDelegate> delegate;
-    std::vector<ApplicationRequest> waiting;
-    const auto perform = [&application, &delegate, &waiting](ApplicationRequest request) {
-        if (!delegate) {
-            waiting.push_back(request);
-            return;
-        }
-        switch (request) {
-        case ApplicationRequest::activate:
-        case ApplicationRequest::preferences:
-            delegate->openPreferences();
-            break;
-        case ApplicationRequest::refresh:
-            delegate->refresh();
-            break;
-        case ApplicationRequest::quit:
-            // Queued, so the caller has its answer before the event loop ends.
-            QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
-            break;
-        }
-    };
-    const ApplicationService service(identifier, perform);
-    switch (service.role()) {
-    case ApplicationService::Role::secondary:
-        return service.forward(commandLine.request.value_or(ApplicationRequest::activate)) ? 0 : 1;
-    case ApplicationService::Role::alone:
-        printLine(L("app.no_session_bus"));
-        break;
-    case ApplicationService::Role::primary:
-        break;
-    }
-    // Nothing runs that could be asked to quit.
-    if (commandLine.request == ApplicationRequest::quit)
-        return 0;
-    const auto stopSignals = quitOnStopSignals();
-
-    Settings::useStore(std::make_shared<QtUserDefaults>());
-    SystemMounts mounts = makeSystemMounts(std::make_shared<QtMainQueue>());
-    // One for the process: a notification of a past mount is replaced, not stacked, and a
-    // missing notification service is reported once.
-    const auto notifier = std::make_shared<DBusNotifier>();
-    const auto launching = AppDelegate::create(
-        std::move(mounts.table), std::move(mounts.events),
-        [notifier] { return std::make_unique<StartedController>(makeStatusController(notifier)); },
-        makePreferencesWindow);
-
-    QObject::connect(&application, &QCoreApplication::aboutToQuit,
-                     [&launching] { launching->applicationWillTerminate(); });
-    // Launch has finished once the event loop runs; then this start's own request, then those
-    // that came over the bus meanwhile.
-    QTimer::singleShot(0, &application, [&] {
-        launching->applicationDidFinishLaunching();
-        delegate = launching;
-        if (commandLine.request)
-            perform(*commandLine.request);
-        for (const ApplicationRequest request : std::exchange(waiting, {}))
-            perform(request);
-    });
-    return QApplication::exec();
+    Requests requests;
+    const ApplicationService service(
+        QString::fromUtf8(applicationIdentifier()),
+        [&requests](ApplicationRequest request) { requests.perform(request); });
+    if (const auto status = endHere(service, commandLine, display))
+        return *status;
+    return runInstance(requests, commandLine.request);
 }

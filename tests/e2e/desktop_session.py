@@ -148,6 +148,12 @@ class Session:
             json.dump(report, out)
         os.replace(partial, self.report_file)
 
+    def quota_requests(self):
+        """How many requests for figures the quota service has answered, by any credential."""
+        opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+        with opener.open(self.service_url + "/_stats", timeout=10) as answer:
+            return sum(json.load(answer)["requests"]["/quota"].values())
+
     def set_service_mode(self, **mode):
         request = urllib.request.Request(self.service_url + "/_control",
                                          data=json.dumps(mode).encode(), method="POST")

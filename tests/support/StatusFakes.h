@@ -98,6 +98,7 @@ class RecordingPreferences final : public PreferencesWindow {
     explicit RecordingPreferences(std::shared_ptr<Record> record) : record_(std::move(record)) {}
     void showWindow() override { ++record_->shows; }
     void close() override { record_->closed = true; }
+    bool isShown() const override { return record_->shows > 0 && !record_->closed; }
 
   private:
     std::shared_ptr<Record> record_;

@@ -1,19 +1,22 @@
 #include "CommandLine.h"
 
 #include "ApplicationService.h"
+#include "Localization.h"
 
 #include <gtest/gtest.h>
 
 namespace larchwell {
 namespace {
 
-CommandLine parse(QStringList arguments) {
+CommandLine parse(QStringList arguments, std::string* error = nullptr) {
     arguments.prepend(QStringLiteral("/usr/bin/larchwell"));
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     CommandLine line = parseCommandLine(arguments);
     ::testing::internal::GetCapturedStdout();
-    ::testing::internal::GetCapturedStderr();
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    if (error)
+        *error = written;
     return line;
 }
 
@@ -42,14 +45,70 @@ TEST(CommandLineTest, HelpAndVersionEndWithZeroAndWhatIsUnknownWithTwo) {
         {{QStringLiteral("--version")}, 0},
         {{QStringLiteral("--quit"), QStringLiteral("--version")}, 0},
         {{QStringLiteral("--help-all")}, 2},
-        {{QStringLiteral("-platform"), QStringLiteral("xcb")}, 2},
         {{QStringLiteral("--preferences=yes")}, 2},
+        {{QStringLiteral("-reverse=yes")}, 2},
+        {{QStringLiteral("-platform")}, 2}, // its value missing
         {{QStringLiteral("file.txt")}, 2},
     };
     for (const auto& [arguments, status] : cases) {
         const CommandLine line = parse(arguments);
         EXPECT_EQ(line.exitCode, status) << arguments.join(u' ').toStdString();
         EXPECT_EQ(line.request, std::nullopt) << arguments.join(u' ').toStdString();
+    }
+}
+
+// As a session manager restarts a program, or a user picks Qt's platform or style: Qt's
+// options are left to the application object.
+TEST(CommandLineTest, QtsOwnOptionsPassThrough) {
+    const struct {
+        QStringList arguments;
+        std::optional<ApplicationRequest> request;
+        QString platform;
+        QString display;
+    } cases[] = {
+        {{QStringLiteral("-session"), QStringLiteral("10d4f1a2b3c000171234567890_1_2")},
+         std::nullopt,
+         {},
+         {}},
+        {{QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--preferences")},
+         ApplicationRequest::preferences,
+         QStringLiteral("xcb"),
+         {}},
+        {{QStringLiteral("--platform=offscreen")}, std::nullopt, QStringLiteral("offscreen"), {}},
+        {{QStringLiteral("-display"), QStringLiteral(":5"), QStringLiteral("--quit")},
+         ApplicationRequest::quit,
+         {},
+         QStringLiteral(":5")},
+        {{QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("-reverse")},
+         std::nullopt,
+         {},
+         {}},
+        {{QStringLiteral("-style=fusion"), QStringLiteral("-stylesheet"), QStringLiteral("a.qss")},
+         std::nullopt,
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = c.arguments.join(u' ').toStdString();
+        const CommandLine line = parse(c.arguments);
+        EXPECT_EQ(line.exitCode, std::nullopt) << shown;
+        EXPECT_EQ(line.request, c.request) << shown;
+        EXPECT_EQ(line.platform, c.platform) << shown;
+        EXPECT_EQ(line.display, c.display) << shown;
+    }
+}
+
+TEST(CommandLineTest, AUsageErrorIsSaidInTheUsersLanguage) {
+    const std::pair<QStringList, std::string> cases[] = {
+        {{QStringLiteral("--no-such-option")}, L("app.unknown_option", "--no-such-option")},
+        {{QStringLiteral("-x")}, L("app.unknown_option", "-x")},
+        {{QStringLiteral("--quit=now")}, L("app.unexpected_value", "--quit")},
+        {{QStringLiteral("stray")}, L("app.unexpected_argument", "stray")},
+    };
+    for (const auto& [arguments, said] : cases) {
+        std::string error;
+        EXPECT_EQ(parse(arguments, &error).exitCode, 2);
+        EXPECT_EQ(error.substr(0, error.find('\n')), said);
     }
 }
 

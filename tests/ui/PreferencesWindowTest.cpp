@@ -326,14 +326,28 @@ TEST_F(PreferencesWindowTest, StartAtLoginWritesAndRemovesTheUsersOverrideOnly) 
     EXPECT_EQ(contents(systemEntry()), entry);
 }
 
-TEST_F(PreferencesWindowTest, AStartAtLoginThatCannotBeChangedIsSaidAndTheWindowStays) {
+TEST_F(PreferencesWindowTest, AnOverrideWithSpacesAroundTheEqualsSignTurnsStartAtLoginOff) {
+    home.write(systemEntry().lexically_relative(home.path()),
+               "[Desktop Entry]\nType=Application\n");
+    for (const char* line : {"Hidden = true", "Hidden= true", "X-GNOME-Autostart-enabled =false"}) {
+        home.write(override().lexically_relative(home.path()),
+                   std::string("[Desktop Entry]\nType=Application\n") + line + "\n");
+        controller->showWindow();
+        EXPECT_FALSE(child<QCheckBox>("autostartBox")->isChecked()) << line;
+        controller->close();
+    }
+}
+
+TEST_F(PreferencesWindowTest, AStartAtLoginThatCannotBeChangedIsSaidTheSettingsStillApply) {
     home.write(systemEntry().lexically_relative(home.path()),
                "[Desktop Entry]\nType=Application\n");
     home.write("config/autostart", "a file where the folder should be");
     controller->showWindow();
     child<QCheckBox>("autostartBox")->click();
+    retype(child("serverField"), QStringLiteral("other.example.net"));
     QTest::keyClick(child("userField"), Qt::Key_Return);
-    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(saves, 1) << "the settings are stored: the session resets and polls";
+    EXPECT_EQ(defaults->values["shareHost"], "other.example.net");
     EXPECT_TRUE(window()->isVisible());
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->text().toStdString(), L("prefs.autostart_error"));

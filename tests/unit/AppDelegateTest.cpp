@@ -12,7 +12,8 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-// Writes "make N", "start N", "stop N" and "drop N" (when it is destroyed) into the log.
+// Writes "make N", "start N", "stop N", "drop N" (when it is destroyed) and its requests into
+// the log.
 class RecordingController final : public AppDelegate::Controller {
   public:
     RecordingController(Log& log, int number) : log_(log), number_(std::to_string(number)) {
@@ -23,6 +24,8 @@ class RecordingController final : public AppDelegate::Controller {
     void stop() override { log_.push_back("stop " + number_); }
     void openPreferences() override { log_.push_back("preferences " + number_); }
     void refresh() override { log_.push_back("refresh " + number_); }
+    void reveal() override { log_.push_back("reveal " + number_); }
+    void preferencesSaved() override { log_.push_back("saved " + number_); }
 
   private:
     Log& log_;
@@ -38,8 +41,15 @@ class RecordingPreferences final : public PreferencesWindow {
         log_.push_back("window made");
         last = this;
     }
-    void showWindow() override { log_.push_back("window shown"); }
-    void close() override { log_.push_back("window closed"); }
+    void showWindow() override {
+        log_.push_back("window shown");
+        shown_ = true;
+    }
+    void close() override {
+        log_.push_back("window closed");
+        shown_ = false;
+    }
+    bool isShown() const override { return shown_; }
     void save() {
         close();
         onSaved_();
@@ -48,6 +58,7 @@ class RecordingPreferences final : public PreferencesWindow {
   private:
     Log& log_;
     std::function<void()> onSaved_;
+    bool shown_ = false;
 };
 
 class AppDelegateTest : public ::testing::Test {
@@ -168,7 +179,7 @@ TEST_F(AppDelegateTest, PreferencesWithoutAControllerAreTheDelegatesOwnAndTheirS
     log.clear();
     defaults->values["shareHost"] = "files.example.net";
     window->save();
-    EXPECT_EQ(log, (Log{"window closed", "make 1", "start 1", "window closed"}));
+    EXPECT_EQ(log, (Log{"window closed", "make 1", "start 1"}));
 
     // Now the controller's own window answers, and a refresh polls.
     log.clear();
@@ -193,13 +204,51 @@ TEST_F(AppDelegateTest, ASaveThatDoesNotMatchAMountedServerShowsNothing) {
     EXPECT_EQ(log, Log{"window closed"});
 }
 
-TEST_F(AppDelegateTest, AMountWhileTheDelegatesWindowIsOpenClosesItForTheControllers) {
+TEST_F(AppDelegateTest, AMountWhileTheDelegatesWindowIsOpenLeavesItOpenAndTheOneShown) {
     const auto delegate = makeDelegate("files.example.org");
     delegate->applicationDidFinishLaunching();
     delegate->openPreferences();
     log.clear();
     mounts->mount("//files.example.org/home");
-    EXPECT_EQ(log, (Log{"make 1", "start 1", "window closed"}));
+    EXPECT_EQ(log, (Log{"make 1", "start 1"})) << "what the user typed stays";
+
+    // Asked again, the open window comes to the front; the controller's stays unmade.
+    log.clear();
+    delegate->openPreferences();
+    EXPECT_EQ(log, Log{"window shown"});
+
+    // Its save reaches the controller as one from the controller's own window would.
+    log.clear();
+    window->save();
+    EXPECT_EQ(log, (Log{"window closed", "saved 1"}));
+    log.clear();
+    delegate->openPreferences();
+    EXPECT_EQ(log, Log{"preferences 1"});
+}
+
+TEST_F(AppDelegateTest, NotificationActionsReachTheControllerOfTheMomentOrThePreferences) {
+    const auto delegate = makeDelegate("files.example.org");
+    delegate->applicationDidFinishLaunching();
+    delegate->perform(NotificationAction::openPanel);
+    EXPECT_EQ(log, (Log{"window made", "window shown"})) << "no item, so the preferences";
+    window->close();
+
+    mounts->mount("//files.example.org/home");
+    log.clear();
+    delegate->perform(NotificationAction::openPanel);
+    delegate->perform(NotificationAction::openPreferences);
+    EXPECT_EQ(log, (Log{"reveal 1", "preferences 1"}));
+
+    // A notification outlives the controller that was there when it came.
+    mounts->unmount("//files.example.org/home");
+    mounts->mount("//files.example.org/home");
+    log.clear();
+    delegate->perform(NotificationAction::openPanel);
+    EXPECT_EQ(log, Log{"reveal 2"});
+    mounts->unmount("//files.example.org/home");
+    log.clear();
+    delegate->perform(NotificationAction::openPreferences);
+    EXPECT_EQ(log, Log{"window shown"});
 }
 
 TEST_F(AppDelegateTest, TheWatchersActionDoesNotKeepTheDelegateAlive) {

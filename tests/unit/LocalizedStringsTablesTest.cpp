@@ -91,6 +91,12 @@ const std::map<std::string, std::string> programKeys = {
     {"notify.action.open", ""},
     {"notify.action.preferences", ""},
     {"error.keychain_locked", ""},
+    {"app.unknown_option", "@"},
+    {"app.unexpected_value", "@"},
+    {"app.bus_name_refused", "@@"},
+    {"app.forward_failed", "@"},
+    {"app.display_unreachable", "@"},
+    {"app.notifications_unavailable", "@@"},
 };
 
 const std::filesystem::path resources = std::filesystem::path(LARCHWELL_SOURCE_DIR) / "resources";
@@ -185,6 +191,20 @@ TEST(LocalizedStringsTables, TooltipTakesItsFourArgumentsInOrder) {
               "ann: Speicherplatz 42 %, Dateien 7 % – OK");
     EXPECT_EQ(TextLookup(resources, {"fr"}).text("tray.tooltip", args, true),
               "ann\u00A0: espace 42 %, fichiers 7 % – OK");
+}
+
+// French sets a no-break space before a colon or semicolon, so neither starts a line.
+TEST(LocalizedStringsTables, FrenchPutsANoBreakSpaceBeforeColonsAndSemicolons) {
+    std::ifstream file(resources / "fr.lproj" / "Localizable.strings", std::ios::binary);
+    ASSERT_TRUE(file);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    const auto table = parseStringsTable(bytes.str());
+    ASSERT_FALSE(table.error);
+    for (const auto& [key, text] : table.entries) {
+        EXPECT_EQ(text.find(" :"), std::string::npos) << key << ": " << text;
+        EXPECT_EQ(text.find(" ;"), std::string::npos) << key << ": " << text;
+    }
 }
 
 } // namespace

@@ -254,6 +254,14 @@ TEST_F(PreferencesSaveTest, AUserNameWithAColonIsRefusedBeforeAnythingIsStored) 
     EXPECT_TRUE(keyring.calls().empty());
 }
 
+TEST_F(PreferencesSaveTest, ALockedUserNameWithAColonIsTheOrganisationsAndSaves) {
+    defaults->organisation["username"] = {"corp:bob", true};
+    const PreferencesSaveOutcome outcome = savePreferences(
+        {"https://quota.example.net", "files.example.net", "corp:bob", ""}, keyring);
+    EXPECT_EQ(outcome.kind, Kind::saved);
+    EXPECT_EQ(defaults->values.at("shareHost"), "files.example.net");
+}
+
 TEST_F(PreferencesSaveTest, AnEmptyFileServerIsStoredAsTheEmptyString) {
     ASSERT_EQ(savePreferences({"http://127.0.0.1:8080/", " \t", "", ""}, keyring).kind,
               Kind::saved);

@@ -5,10 +5,10 @@
 // once in the desktop's palette and once more, with "-dark" in its name, in a dark one. The
 // texts and numbers follow the environment as in the program. Runs on the offscreen platform
 // unless QT_QPA_PLATFORM says otherwise.
-#include "CommandLine.h"
 #include "Formatting.h"
 #include "PanelContent.h"
 #include "PanelView.h"
+#include "PreviewCommandLine.h"
 #include "PreviewOutput.h"
 
 #include <QApplication>

@@ -6,10 +6,10 @@
 // follow LANGUAGE as in the program. Runs on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise.
 #include "BuildConfig.h"
-#include "CommandLine.h"
 #include "FakeSecureItemStore.h"
 #include "FakeUserDefaults.h"
 #include "PreferencesWindowController.h"
+#include "PreviewCommandLine.h"
 #include "PreviewOutput.h"
 #include "Settings.h"
 

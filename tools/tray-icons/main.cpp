@@ -1,8 +1,8 @@
 // Draws the tray icon for each status glyph, with a two- and a three-digit percentage, at pixel
 // ratio 1 and 2, on a light and a dark panel, plus a magnified copy; writes one PNG sheet.
 
-#include "CommandLine.h"
 #include "Models.h"
+#include "PreviewCommandLine.h"
 #include "StatusTitle.h"
 #include "TrayPicture.h"
 

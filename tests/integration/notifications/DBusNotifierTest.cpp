@@ -6,11 +6,14 @@
 #include "DBusNotifier.h"
 
 #include "EventLoop.h"
+#include "Localization.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QTimer>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,7 +22,6 @@
 namespace larchwell {
 namespace {
 
-using testing::runEventsFor;
 using testing::waitUntil;
 
 const QString server = QStringLiteral("org.freedesktop.Notifications");
@@ -43,14 +45,48 @@ Notification credentials() {
              {NotificationAction::openPreferences, "Open Preferences"}}};
 }
 
-// How many notifications dunst shows now.
-int displayed() {
+// How many notifications dunst shows now (displayedLength), or holds before showing them
+// (waitingLength). Asked on the notifier's connection after what it sent: dunst has taken
+// those calls in by the time it answers.
+int dunstLength(const char* property) {
     QDBusMessage get = QDBusMessage::createMethodCall(
         server, serverPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
-    get << dunstInterface << QStringLiteral("displayedLength");
+    get << dunstInterface << QString::fromLatin1(property);
     const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(get);
     return reply.isValid() ? reply.value().variant().toInt() : -1;
+}
+
+int displayed() {
+    return dunstLength("displayedLength");
+}
+
+// Once the notification is shown, the reply to its Notify (which came before the answer to
+// the round trip that found it shown) reaches the notifier: it knows the id.
+bool shownAndKnown(int count) {
+    if (!waitUntil([count] { return displayed() == count; }))
+        return false;
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// Returns once every signal `sender` sent before has been handed to this process's receivers:
+// a signal of the test's own, sent after them, has arrived. Sent again until it does, as the
+// bus may take the match rule after the first.
+bool signalsHandled(QDBusConnection& sender) {
+    QTimer arrived;
+    const QString path = QStringLiteral("/org/larchwell/Test");
+    const QString interface = QStringLiteral("org.larchwell.Test");
+    if (!QDBusConnection::sessionBus().connect(QString(), path, interface, QStringLiteral("Sync"),
+                                               &arrived, SLOT(start())))
+        return false;
+    const bool handled = waitUntil([&] {
+        sender.send(QDBusMessage::createSignal(path, interface, QStringLiteral("Sync")));
+        return arrived.isActive();
+    });
+    QDBusConnection::sessionBus().disconnect(QString(), path, interface, QStringLiteral("Sync"),
+                                             &arrived, SLOT(start()));
+    return handled;
 }
 
 // Asks dunst as its own controls do (dunstctl action, dunstctl context).
@@ -74,9 +110,10 @@ class DBusNotifierTest : public ::testing::Test {
 
 TEST_F(DBusNotifierTest, ANotificationOfTheSameKindReplacesTheShownOne) {
     notifier.notify(quota("Space: 92% of hard limit", Notification::Urgency::normal));
-    ASSERT_TRUE(waitUntil([] { return displayed() == 1; }));
+    ASSERT_TRUE(shownAndKnown(1));
     notifier.notify(quota("Space: 100% of hard limit", Notification::Urgency::critical));
-    runEventsFor(500);
+    // Taken in place or queued to be shown: once nothing waits, it is one or the other.
+    ASSERT_TRUE(waitUntil([] { return dunstLength("waitingLength") == 0; }));
     EXPECT_EQ(displayed(), 1) << "replaced, not stacked";
     notifier.notify(credentials());
     EXPECT_TRUE(waitUntil([] { return displayed() == 2; })) << "another kind stands apart";
@@ -84,15 +121,13 @@ TEST_F(DBusNotifierTest, ANotificationOfTheSameKindReplacesTheShownOne) {
 
 TEST_F(DBusNotifierTest, ActionsChosenInTheServerComeBack) {
     notifier.notify(credentials());
-    ASSERT_TRUE(waitUntil([] { return displayed() == 1; }));
-    runEventsFor(200);                                 // the id is known once the reply is in
+    ASSERT_TRUE(shownAndKnown(1));
     dunst(QStringLiteral("NotificationAction"), {0u}); // a click on it
     ASSERT_TRUE(waitUntil([this] { return !chosen.empty(); }));
     EXPECT_EQ(chosen, std::vector<NotificationAction>{NotificationAction::openPanel});
 
     notifier.notify(credentials());
-    ASSERT_TRUE(waitUntil([] { return displayed() == 1; }));
-    runEventsFor(200);
+    ASSERT_TRUE(shownAndKnown(1));
     dunst(QStringLiteral("ContextMenuCall")); // its menu, with "Open Preferences" chosen
     ASSERT_TRUE(waitUntil([this] { return chosen.size() == 2; }));
     EXPECT_EQ(chosen.back(), NotificationAction::openPreferences);
@@ -102,8 +137,7 @@ TEST_F(DBusNotifierTest, ActionsChosenInTheServerComeBack) {
 // notification is heard.
 TEST_F(DBusNotifierTest, AnActionClaimedByAnotherClientIsIgnored) {
     notifier.notify(credentials());
-    ASSERT_TRUE(waitUntil([] { return displayed() == 1; }));
-    runEventsFor(200);
+    ASSERT_TRUE(shownAndKnown(1));
     QDBusConnection stranger =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stranger"));
     ASSERT_TRUE(stranger.isConnected());
@@ -114,7 +148,7 @@ TEST_F(DBusNotifierTest, AnActionClaimedByAnotherClientIsIgnored) {
             forged << id << key;
             stranger.send(forged);
         }
-    runEventsFor(1000);
+    EXPECT_TRUE(signalsHandled(stranger));
     QDBusConnection::disconnectFromBus(QStringLiteral("stranger"));
     EXPECT_TRUE(chosen.empty());
 
@@ -135,7 +169,13 @@ TEST(DBusNotifierWithoutServer, GoesOnAndSaysSoOnceOnStandardError) {
         DBusNotifier notifier;
         for (int i = 0; i < 3; ++i)
             notifier.notify(credentials());
-        runEventsFor(2000); // the bus answers at once that no one owns the name
+        // The bus answers at once that no one owns the name; the first answer is said, and the
+        // one notification waiting behind it goes out then. Its answer comes before that of a
+        // later round trip to the bus, and reaches the notifier with the next events.
+        EXPECT_TRUE(waitUntil([capture] { return lseek(capture, 0, SEEK_END) > 0; }));
+        QDBusConnection::sessionBus().interface()->serviceOwner(
+            QStringLiteral("org.freedesktop.DBus"));
+        QCoreApplication::processEvents();
     }
     std::fflush(stderr);
     dup2(saved, STDERR_FILENO);
@@ -147,7 +187,9 @@ TEST(DBusNotifierWithoutServer, GoesOnAndSaysSoOnceOnStandardError) {
     ASSERT_GE(length, 0);
     written.resize(static_cast<std::size_t>(length));
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
-    EXPECT_NE(written.find("org.freedesktop.Notifications"), std::string::npos) << written;
+    // In the user's language: the localised text up to its second argument, the error's name.
+    const std::string said = L("app.notifications_unavailable", server.toStdString(), "\n");
+    EXPECT_EQ(written.substr(0, said.find('\n')), said.substr(0, said.find('\n'))) << written;
 }
 
 } // namespace

@@ -293,7 +293,8 @@ TEST(StatusNotifierTray, FactoryControllerShowsAFailureAndLeavesWhenStopped) {
     const testing::ScopedSettingsStore settings(defaults);
     const qsizetype before = registeredItems().size();
 
-    auto controller = makeStatusController(std::make_shared<testing::RecordingNotifier>());
+    auto controller = makeStatusController(
+        std::make_shared<QuotaNotifications>(std::make_shared<testing::RecordingNotifier>()));
     controller->start();
     ASSERT_TRUE(waitUntil([&] { return registeredItems().size() > before; }));
     const QString service = registeredItems().constLast();
