@@ -3,6 +3,7 @@
 #include "FakeUserDefaults.h"
 #include "Localization.h"
 #include "PreferencesWindowController.h"
+#include "ScopedSettingsStore.h"
 #include "Settings.h"
 #include "TemporaryDirectory.h"
 
@@ -32,7 +33,6 @@ GenericPasswordKey appItem(const std::string& account) {
 class PreferencesWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Settings::useStore(defaults);
         Settings::registerDefaults();
         defaults->values = {{"serverURL", "https://quota.example.net"},
                             {"shareHost", "files.example.net"},
@@ -45,10 +45,7 @@ class PreferencesWindowTest : public ::testing::Test {
             },
             keyring, XdgAutostart(userAutostart(), {home.path() / "xdg"}));
     }
-    void TearDown() override {
-        controller.reset();
-        Settings::useStore(nullptr);
-    }
+    void TearDown() override { controller.reset(); }
 
     QWidget* window() const { return controller->window(); }
     template <typename T = QLineEdit> T* child(const char* name) const {
@@ -84,6 +81,7 @@ class PreferencesWindowTest : public ::testing::Test {
 
     std::shared_ptr<testing::FakeUserDefaults> defaults =
         std::make_shared<testing::FakeUserDefaults>();
+    testing::ScopedSettingsStore settings{defaults};
     std::shared_ptr<testing::FakeSecureItemStore> keyring =
         std::make_shared<testing::FakeSecureItemStore>();
     testing::TemporaryDirectory home;

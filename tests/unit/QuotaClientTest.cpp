@@ -2,6 +2,7 @@
 
 #include "FetchResults.h"
 #include "Keychain.h"
+#include "SampleReports.h"
 #include "ScriptedClientTest.h"
 #include "SerialQueue.h"
 
@@ -17,12 +18,7 @@ using Kind = QuotaError::Kind;
 
 constexpr const char* requestURL = "https://quota.example.org/quota";
 
-std::string report(const std::string& session = {}) {
-    std::string body = R"({"user":"alice","space":{"used":1,"soft":2,"quota":3,"status":"ok"})";
-    if (!session.empty())
-        body += R"(,"session":)" + session;
-    return body + "}";
-}
+using testing::sampleReportJson;
 
 std::string tokenBlock(const std::string& token, std::int64_t expiresAt) {
     return R"({"token":")" + token + R"(","expires_at":)" + std::to_string(expiresAt) +
@@ -79,7 +75,8 @@ TEST_F(QuotaClientTest, BasicFirstThenBearerWithTheTokenOfTheReport) {
     ASSERT_EQ(task->request.headers.size(), 2u);
     EXPECT_EQ(task->header("Accept"), "application/json");
     EXPECT_EQ(task->header("Authorization"), "Basic YWxpY2U6c2VjcmV0"); // alice:secret
-    task->answer(200, report(tokenBlock("tok-1", static_cast<std::int64_t>(clock->now()) + 3600)));
+    task->answer(
+        200, sampleReportJson(tokenBlock("tok-1", static_cast<std::int64_t>(clock->now()) + 3600)));
     EXPECT_FALSE(first->done()) << "delivered through the main queue";
     drain();
     EXPECT_EQ(first->calls, 1);
@@ -88,7 +85,7 @@ TEST_F(QuotaClientTest, BasicFirstThenBearerWithTheTokenOfTheReport) {
     auto second = fetch();
     ASSERT_EQ(session->tasks.size(), 2u) << "a usable token is sent at once";
     EXPECT_EQ(lastTask()->header("Authorization"), "Bearer tok-1");
-    lastTask()->answer(200, report());
+    lastTask()->answer(200, sampleReportJson());
     drain();
     EXPECT_TRUE(second->succeeded());
 
@@ -107,7 +104,7 @@ TEST_F(QuotaClientTest, TokenIsSentOnlyWhileMoreThanThirtySecondsRemain) {
         client->resetSession();
         const auto now = static_cast<std::int64_t>(clock->now());
         const std::int64_t expiresAt = c.expiresIn == 0 ? 0 : now + std::int64_t(c.expiresIn);
-        fetchAnswered(200, report(tokenBlock("tok", expiresAt)));
+        fetchAnswered(200, sampleReportJson(tokenBlock("tok", expiresAt)));
         fetch();
         drain();
         const std::string authorization = lastTask()->header("Authorization");
@@ -116,7 +113,7 @@ TEST_F(QuotaClientTest, TokenIsSentOnlyWhileMoreThanThirtySecondsRemain) {
 }
 
 TEST_F(QuotaClientTest, RejectedTokenFallsBackToBasicWithinTheSameFetch) {
-    fetchAnswered(200, report(tokenBlock("tok-1", 0)));
+    fetchAnswered(200, sampleReportJson(tokenBlock("tok-1", 0)));
     auto outcome = fetch();
     ASSERT_EQ(lastTask()->header("Authorization"), "Bearer tok-1");
     lastTask()->answer(401, "");
@@ -124,7 +121,7 @@ TEST_F(QuotaClientTest, RejectedTokenFallsBackToBasicWithinTheSameFetch) {
     EXPECT_FALSE(outcome->done()) << "the Basic attempt decides the fetch";
     ASSERT_EQ(session->tasks.size(), 3u);
     EXPECT_EQ(lastTask()->header("Authorization"), "Basic YWxpY2U6c2VjcmV0");
-    lastTask()->answer(200, report());
+    lastTask()->answer(200, sampleReportJson());
     drain();
     EXPECT_EQ(outcome->calls, 1);
     EXPECT_TRUE(outcome->succeeded());
@@ -135,7 +132,8 @@ TEST_F(QuotaClientTest, RejectedTokenFallsBackToBasicWithinTheSameFetch) {
 }
 
 TEST_F(QuotaClientTest, ReportWithATokenThatCannotTravelIsShownAndBasicFollows) {
-    const auto first = fetchAnswered(200, report(tokenBlock(R"(tok\r\nX-Injected: 1)", 0)));
+    const auto first =
+        fetchAnswered(200, sampleReportJson(tokenBlock(R"(tok\r\nX-Injected: 1)", 0)));
     ASSERT_TRUE(first->succeeded()) << "the report still shows";
     EXPECT_EQ(std::get<Quota>(*first->result).user, "alice");
 
@@ -144,7 +142,7 @@ TEST_F(QuotaClientTest, ReportWithATokenThatCannotTravelIsShownAndBasicFollows) 
     drain();
     ASSERT_EQ(session->tasks.size(), 2u);
     EXPECT_EQ(lastTask()->header("Authorization"), "Basic YWxpY2U6c2VjcmV0");
-    lastTask()->answer(200, report(tokenBlock("tok-2", 0)));
+    lastTask()->answer(200, sampleReportJson(tokenBlock("tok-2", 0)));
     drain();
     EXPECT_TRUE(second->succeeded());
 
@@ -171,7 +169,7 @@ TEST_F(QuotaClientTest, RefusedBasicCredentialsAreNotSentAgainUntilSomethingChan
     fetch(/*userInitiated=*/true);
     drain();
     EXPECT_EQ(session->tasks.size(), 3u) << "the user's refresh tries again";
-    lastTask()->answer(200, report());
+    lastTask()->answer(200, sampleReportJson());
     drain();
     Keychain::savePassword(*keychain, "alice", "secret");
     fetch();
@@ -180,7 +178,7 @@ TEST_F(QuotaClientTest, RefusedBasicCredentialsAreNotSentAgainUntilSomethingChan
 }
 
 TEST_F(QuotaClientTest, ChangedSettingsSupersedeTheRequestInFlight) {
-    fetchAnswered(200, report(tokenBlock("tok-1", 0)));
+    fetchAnswered(200, sampleReportJson(tokenBlock("tok-1", 0)));
     auto inFlight = fetch();
     auto bearerTask = lastTask();
     Settings::setShareHost("files.example.org "); // white space alone is a change
@@ -190,7 +188,7 @@ TEST_F(QuotaClientTest, ChangedSettingsSupersedeTheRequestInFlight) {
     drain();
     EXPECT_TRUE(inFlight->failedWith(Kind::cancelled));
     EXPECT_EQ(lastTask()->header("Authorization").rfind("Basic ", 0), 0u) << "token dropped";
-    lastTask()->answer(200, report());
+    lastTask()->answer(200, sampleReportJson());
     drain();
     EXPECT_TRUE(next->succeeded());
 }
@@ -199,13 +197,13 @@ TEST_F(QuotaClientTest, LateAnswerOfAnOldBindingRecordsNothing) {
     auto old = fetch();
     drain();
     // The answer, with a token, is on its way to the main thread when the settings change.
-    lastTask()->answer(200, report(tokenBlock("stale", 0)));
+    lastTask()->answer(200, sampleReportJson(tokenBlock("stale", 0)));
     Settings::setUsername("bob");
     Keychain::savePassword(*keychain, "bob", "pw");
     fetch();
     drain();
     EXPECT_TRUE(old->failedWith(Kind::cancelled));
-    lastTask()->answer(200, report());
+    lastTask()->answer(200, sampleReportJson());
     drain();
     fetch();
     drain();
@@ -214,7 +212,7 @@ TEST_F(QuotaClientTest, LateAnswerOfAnOldBindingRecordsNothing) {
 }
 
 TEST_F(QuotaClientTest, EquivalentSpellingsOfTheURLAreOneBinding) {
-    fetchAnswered(200, report(tokenBlock("tok-1", 0)));
+    fetchAnswered(200, sampleReportJson(tokenBlock("tok-1", 0)));
     Settings::setServerURL("  https://quota.example.org/quota/ ");
     fetch();
     EXPECT_EQ(lastTask()->header("Authorization"), "Bearer tok-1");
@@ -222,7 +220,7 @@ TEST_F(QuotaClientTest, EquivalentSpellingsOfTheURLAreOneBinding) {
 }
 
 TEST_F(QuotaClientTest, RefusedURLFailsAtOnceAndKeepsTheState) {
-    fetchAnswered(200, report(tokenBlock("tok-1", 0)));
+    fetchAnswered(200, sampleReportJson(tokenBlock("tok-1", 0)));
     const size_t sent = session->tasks.size();
     for (const auto& [url, kind] :
          {std::pair{"http://quota.example.org", Kind::insecureURL}, std::pair{"", Kind::badURL}}) {
@@ -238,7 +236,7 @@ TEST_F(QuotaClientTest, RefusedURLFailsAtOnceAndKeepsTheState) {
 }
 
 TEST_F(QuotaClientTest, ResetSessionCancelsTheRequestAndStartsOver) {
-    fetchAnswered(200, report(tokenBlock("tok-1", 0)));
+    fetchAnswered(200, sampleReportJson(tokenBlock("tok-1", 0)));
     auto inFlight = fetch();
     client->resetSession();
     drain();
@@ -288,7 +286,7 @@ TEST_F(QuotaClientTest, ReleasedClientCompletesWorkInFlightAsCancelled) {
     auto atServer = fetch();
     drain();
     client.reset();
-    lastTask()->answer(200, report());
+    lastTask()->answer(200, sampleReportJson());
     drain();
     EXPECT_EQ(atServer->calls, 1);
     EXPECT_TRUE(atServer->failedWith(Kind::cancelled));

@@ -3,6 +3,7 @@
 #include "FakeNotifier.h"
 #include "FakeUserDefaults.h"
 #include "Localization.h"
+#include "SampleReports.h"
 #include "ScopedSettingsStore.h"
 #include "Settings.h"
 
@@ -18,7 +19,7 @@ using Urgency = Notification::Urgency;
 // A report whose space dimension has `status` at `used` of soft 100, hard 200; files ok.
 Quota report(Status status, double used = 50) {
     Quota quota;
-    quota.space = Dimension{used, 100, 200, std::string(rawValue(status))};
+    quota.space = dimension(used, 100, 200, status);
     quota.objects = Dimension{10, 100, 200, "ok"};
     return quota;
 }

@@ -2,6 +2,7 @@
 
 #include "Keychain.h"
 #include "Localization.h"
+#include "SampleReports.h"
 #include "ScriptedClientTest.h"
 #include "StatusFakes.h"
 #include "StatusTitle.h"
@@ -13,8 +14,7 @@ namespace {
 
 using namespace larchwell::testing;
 
-constexpr const char* goodReport =
-    R"({"user":"alice","space":{"used":50,"soft":100,"quota":200,"status":"ok"}})";
+const std::string goodReport = sampleReportJson();
 
 class StatusControllerTest : public ScriptedClientTest {
   protected:
@@ -86,7 +86,7 @@ TEST_F(StatusControllerTest, StartShowsTheItemAndPollsOnce) {
     EXPECT_EQ(requests(), 1u);
 
     answer();
-    const FetchResult parsed = parse(std::string(goodReport), 200, std::nullopt);
+    const FetchResult parsed = parse(goodReport, 200, std::nullopt);
     const PanelContent expected = renderReport(std::get<Quota>(parsed), currentLocale());
     EXPECT_EQ(statusItem->title(), expected.statusTitle);
     EXPECT_EQ(statusItem->description, expected.statusDescription);

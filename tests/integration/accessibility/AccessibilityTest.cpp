@@ -11,6 +11,7 @@
 #include "PanelView.h"
 #include "PopoverWindow.h"
 #include "PreferencesWindowController.h"
+#include "SampleReports.h"
 #include "ScopedSettingsStore.h"
 #include "Settings.h"
 
@@ -66,15 +67,8 @@ void pressKey(const char* key) {
     ASSERT_EQ(xdotool.exitCode(), 0) << key;
 }
 
-Dimension dimension(double used, double soft, double hard, Status status) {
-    return {used, soft, hard, std::string(rawValue(status))};
-}
-
 TEST(Accessibility, ThePopoversGaugesTableLinesAndButtonsAreRead) {
-    Quota quota;
-    quota.user = "alice";
-    quota.space = dimension(110e9, 100e9, 120e9, Status::soft);
-    quota.objects = dimension(90'000, 100'000, 120'000, Status::approachSoft);
+    const Quota quota = testing::pastSoftLimit();
     const Locale locale = currentLocale();
     const PanelContent content = renderReport(quota, locale);
     PopoverWindow popover([] { return QRect(600, 0, 22, 22); });
