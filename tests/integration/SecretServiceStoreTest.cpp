@@ -7,6 +7,7 @@
 #include "FakeUserDefaults.h"
 #include "FetchResults.h"
 #include "Keychain.h"
+#include "KeychainLookups.h"
 #include "ManualQueue.h"
 #include "QuotaClient.h"
 #include "RunProgram.h"
@@ -41,9 +42,7 @@ using CollectionPtr = std::unique_ptr<SecretCollection, Releaser<SecretCollectio
 using TablePtr = std::unique_ptr<GHashTable, Releaser<GHashTable, g_hash_table_unref>>;
 using TextPtr = std::unique_ptr<gchar, Releaser<gchar, g_free>>;
 
-GenericPasswordKey appItem(const std::string& account) {
-    return {std::string(applicationIdentifier()), account};
-}
+using testing::appItem;
 
 // Stores an item the way GVfs and other keyring clients do, from outside this program.
 void secretToolStore(std::vector<std::string> attributes, const std::string& password) {
@@ -164,20 +163,8 @@ class ClientOnTheKeyring {
     std::shared_ptr<QuotaClient> client;
 };
 
-Keychain::FileServerLookup found(const std::string& user, const std::string& password) {
-    Keychain::FileServerLookup lookup;
-    lookup.kind = Kind::found;
-    lookup.user = user;
-    lookup.password = password;
-    return lookup;
-}
-
-Keychain::FileServerLookup outcome(Kind kind, OSStatus status = 0) {
-    Keychain::FileServerLookup lookup;
-    lookup.kind = kind;
-    lookup.status = status;
-    return lookup;
-}
+using testing::found;
+using testing::outcome;
 
 TEST(SecretServiceStoreTest, SavesLoadsReplacesAndDeletesTheUsersPassword) {
     SecretServiceStore store;

@@ -1,6 +1,7 @@
 #include "BuildConfig.h"
 #include "FakeSecureItemStore.h"
 #include "FakeUserDefaults.h"
+#include "KeychainLookups.h"
 #include "Localization.h"
 #include "PreferencesWindowController.h"
 #include "ScopedSettingsStore.h"
@@ -26,9 +27,7 @@ namespace {
 using Call = testing::FakeSecureItemStore::Call;
 using Values = std::map<std::string, std::string, std::less<>>;
 
-GenericPasswordKey appItem(const std::string& account) {
-    return {std::string(applicationIdentifier()), account};
-}
+using testing::appItem;
 
 class PreferencesWindowTest : public ::testing::Test {
   protected:

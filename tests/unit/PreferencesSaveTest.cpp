@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "FakeSecureItemStore.h"
 #include "FakeUserDefaults.h"
+#include "KeychainLookups.h"
 #include "Localization.h"
 #include "ScopedSettingsStore.h"
 #include "Settings.h"
@@ -19,13 +20,8 @@ using Recorded = testing::FakeSecureItemStore::RecordedCall;
 using Kind = PreferencesSaveOutcome::Kind;
 using Values = std::map<std::string, std::string, std::less<>>;
 
-GenericPasswordKey appItem(const std::string& account) {
-    return {std::string(applicationIdentifier()), account};
-}
-
-Recorded appCall(Call call, const std::string& account) {
-    return {call, std::string(applicationIdentifier()), account};
-}
+using testing::appCall;
+using testing::appItem;
 
 class PreferencesSaveTest : public ::testing::Test {
   protected:
