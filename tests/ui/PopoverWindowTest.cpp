@@ -137,7 +137,7 @@ QJsonObject swayWindow() {
 // On a tiling Wayland compositor the popover floats at the panel's size instead of being
 // tiled over the whole output, and a click beside it closes it (run by with-sway, which names
 // the compositor in SWAYSOCK).
-TEST(PopoverWindow, OnATilingCompositorItFloatsAtItsSizeAndAClickElsewhereClosesIt) {
+TEST(PopoverWindow, FloatsOnATilingCompositorAndClosesOnAClickElsewhere) {
     if (qEnvironmentVariableIsEmpty("SWAYSOCK") ||
         !QGuiApplication::platformName().startsWith("wayland"))
         GTEST_SKIP() << "needs sway (with-sway) and the wayland platform";

@@ -269,7 +269,7 @@ TEST_F(PreferencesWindowTest, AFailedSaveWarnsOnTheWindowAndKeepsItOpenAsTyped) 
     EXPECT_EQ(defaults->values, before);
 }
 
-TEST_F(PreferencesWindowTest, ALockedSettingIsReadOnlyAndItsSaveLeavesTheUsersValue) {
+TEST_F(PreferencesWindowTest, LockedSettingIsReadOnlyAndSaveKeepsTheUsersValue) {
     defaults->organisation["serverURL"] = {"https://quota.org.example", true};
     defaults->organisation["shareHost"] = {"fs.org.example", false};
     controller->showWindow();
@@ -323,7 +323,7 @@ TEST_F(PreferencesWindowTest, StartAtLoginWritesAndRemovesTheUsersOverrideOnly) 
     EXPECT_EQ(contents(systemEntry()), entry);
 }
 
-TEST_F(PreferencesWindowTest, AnOverrideWithSpacesAroundTheEqualsSignTurnsStartAtLoginOff) {
+TEST_F(PreferencesWindowTest, OverrideWithSpacedEqualsTurnsStartAtLoginOff) {
     home.write(systemEntry().lexically_relative(home.path()),
                "[Desktop Entry]\nType=Application\n");
     for (const char* line : {"Hidden = true", "Hidden= true", "X-GNOME-Autostart-enabled =false"}) {
@@ -335,7 +335,7 @@ TEST_F(PreferencesWindowTest, AnOverrideWithSpacesAroundTheEqualsSignTurnsStartA
     }
 }
 
-TEST_F(PreferencesWindowTest, AStartAtLoginThatCannotBeChangedIsSaidTheSettingsStillApply) {
+TEST_F(PreferencesWindowTest, UnchangeableStartAtLoginIsSaidSettingsStillApply) {
     home.write(systemEntry().lexically_relative(home.path()),
                "[Desktop Entry]\nType=Application\n");
     home.write("config/autostart", "a file where the folder should be");

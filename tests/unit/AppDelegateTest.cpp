@@ -118,7 +118,7 @@ TEST_F(AppDelegateTest, BothSidesAreCanonicalisedBeforeTheyAreCompared) {
     }
 }
 
-TEST_F(AppDelegateTest, TheControllerLivesExactlyWhileAShareOfTheServerIsMounted) {
+TEST_F(AppDelegateTest, ControllerLivesExactlyWhileAShareIsMounted) {
     mounts->names = {"/dev/sda1", "//files.example.org/home"};
     const auto delegate = makeDelegate("files.example.org");
     delegate->applicationDidFinishLaunching();
@@ -151,7 +151,7 @@ TEST_F(AppDelegateTest, EventsBeforeLaunchAreDroppedAndLaunchEvaluatesOnce) {
     EXPECT_EQ(mounts->reads, 1);
 }
 
-TEST_F(AppDelegateTest, TerminatingStopsAnActiveControllerAndDoesNothingWhileIdle) {
+TEST_F(AppDelegateTest, TerminatingStopsAnActiveControllerNoOpWhenIdle) {
     mounts->names = {"//files.example.org/home"};
     const auto active = makeDelegate("files.example.org");
     active->applicationDidFinishLaunching();
@@ -166,7 +166,7 @@ TEST_F(AppDelegateTest, TerminatingStopsAnActiveControllerAndDoesNothingWhileIdl
     EXPECT_EQ(log, Log{});
 }
 
-TEST_F(AppDelegateTest, PreferencesWithoutAControllerAreTheDelegatesOwnAndTheirSaveActivates) {
+TEST_F(AppDelegateTest, PreferencesWithoutControllerAreOwnAndSaveActivates) {
     mounts->names = {"//files.example.net/home"};
     const auto delegate = makeDelegate("files.example.org");
     delegate->applicationDidFinishLaunching();
@@ -204,7 +204,7 @@ TEST_F(AppDelegateTest, ASaveThatDoesNotMatchAMountedServerShowsNothing) {
     EXPECT_EQ(log, Log{"window closed"});
 }
 
-TEST_F(AppDelegateTest, AMountWhileTheDelegatesWindowIsOpenLeavesItOpenAndTheOneShown) {
+TEST_F(AppDelegateTest, MountWhileOwnWindowIsOpenKeepsItTheOneShown) {
     const auto delegate = makeDelegate("files.example.org");
     delegate->applicationDidFinishLaunching();
     delegate->openPreferences();
@@ -226,7 +226,7 @@ TEST_F(AppDelegateTest, AMountWhileTheDelegatesWindowIsOpenLeavesItOpenAndTheOne
     EXPECT_EQ(log, Log{"preferences 1"});
 }
 
-TEST_F(AppDelegateTest, NotificationActionsReachTheControllerOfTheMomentOrThePreferences) {
+TEST_F(AppDelegateTest, NotificationActionsReachCurrentControllerOrPreferences) {
     const auto delegate = makeDelegate("files.example.org");
     delegate->applicationDidFinishLaunching();
     delegate->perform(NotificationAction::openPanel);

@@ -139,7 +139,7 @@ TEST(KeychainFileServerCredential, AnEmptyHostIsNotFoundWithoutAQuery) {
     EXPECT_TRUE(store.calls().empty());
 }
 
-TEST(KeychainFileServerCredential, TriesSMBThenAFPAndStopsAtARefusalOrAnError) {
+TEST(KeychainFileServerCredential, SMBThenAFPStoppingAtARefusalOrError) {
     const std::string host = "Files.Example.org"; // passed on unchanged
     const auto smb = serverQuery(host, Protocol::smb);
     const auto afp = serverQuery(host, Protocol::afp);

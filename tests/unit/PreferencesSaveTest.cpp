@@ -41,7 +41,7 @@ class PreferencesSaveTest : public ::testing::Test {
     testing::FakeSecureItemStore keyring;
 };
 
-TEST_F(PreferencesSaveTest, StoresTheNormalisedURLAndTrimmedNamesAndReopensWithThem) {
+TEST_F(PreferencesSaveTest, StoresNormalisedURLAndTrimmedNamesAndReopens) {
     const PreferencesFields typed = {" https://quota.example.net//quota/ \n",
                                      "\tfiles.example.net\u2028", "\u3000alice\u00A0",
                                      " pass word "};
@@ -88,10 +88,10 @@ struct KeyringCase {
     std::string storedUser;
 };
 
-class PreferencesSaveKeyringTest : public PreferencesSaveTest,
-                                   public ::testing::WithParamInterface<KeyringCase> {};
+class SaveKeyring : public PreferencesSaveTest,
+                    public ::testing::WithParamInterface<KeyringCase> {};
 
-TEST_P(PreferencesSaveKeyringTest, ChangesOnlyTheItemsOfTheOldAndNewUserName) {
+TEST_P(SaveKeyring, OnlyOldAndNewUsersItems) {
     const KeyringCase& c = GetParam();
     if (!c.previous.empty())
         storePrevious(c.previous, "old");
@@ -111,7 +111,7 @@ TEST_P(PreferencesSaveKeyringTest, ChangesOnlyTheItemsOfTheOldAndNewUserName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PreferencesSaveKeyringTest,
+    Cases, SaveKeyring,
     ::testing::Values(KeyringCase{"SameUserNewPassword",
                                   "alice",
                                   "alice",
@@ -119,21 +119,21 @@ INSTANTIATE_TEST_SUITE_P(
                                   {appCall(Call::update, "alice")},
                                   {{"alice", "new"}},
                                   "alice"},
-                      KeyringCase{"SameUserTypedWithBlanks",
+                      KeyringCase{"SameUserWithBlanks",
                                   "alice",
                                   "  alice\t",
                                   "new",
                                   {appCall(Call::update, "alice")},
                                   {{"alice", "new"}},
                                   "alice"},
-                      KeyringCase{"EmptyPasswordDeletesTheUsersItem",
+                      KeyringCase{"EmptyPasswordDeletes",
                                   "alice",
                                   "alice",
                                   "",
                                   {appCall(Call::remove, "alice")},
                                   {},
                                   "alice"},
-                      KeyringCase{"RenameStoresUnderTheNewNameThenDeletesTheOld",
+                      KeyringCase{"RenameStoresNewThenDeletesOld",
                                   "alice",
                                   "bob",
                                   "pw",
@@ -141,14 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    appCall(Call::remove, "alice")},
                                   {{"bob", "pw"}},
                                   "bob"},
-                      KeyringCase{"RenameWithEmptyPasswordDeletesBoth",
+                      KeyringCase{"RenameEmptyPasswordDeletesBoth",
                                   "alice",
                                   "bob",
                                   "",
                                   {appCall(Call::remove, "bob"), appCall(Call::remove, "alice")},
                                   {},
                                   "bob"},
-                      KeyringCase{"EmptyUserNameDeletesTheOldItemAndDropsThePassword",
+                      KeyringCase{"EmptyUserDeletesAndDropsPassword",
                                   "alice",
                                   " ",
                                   "typed",
@@ -162,10 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   {appCall(Call::update, "bob"), appCall(Call::add, "bob")},
                                   {{"bob", "pw"}},
                                   "bob"},
-                      KeyringCase{"NoUserNameBeforeOrAfter", "", "", "typed", {}, {}, ""}),
+                      KeyringCase{"NoUserBeforeOrAfter", "", "", "typed", {}, {}, ""}),
     [](const ::testing::TestParamInfo<KeyringCase>& info) { return info.param.name; });
 
-TEST_F(PreferencesSaveTest, AKeyringFailureStoresNothingElseAndReportsTheStatus) {
+TEST_F(PreferencesSaveTest, KeyringFailureStoresNothingAndReportsTheStatus) {
     storePrevious("alice", "old");
     const Values before = defaults->values;
     constexpr OSStatus interactionNotAllowed = -25308;
@@ -250,7 +250,7 @@ TEST_F(PreferencesSaveTest, AUserNameWithAColonIsRefusedBeforeAnythingIsStored) 
     EXPECT_TRUE(keyring.calls().empty());
 }
 
-TEST_F(PreferencesSaveTest, ALockedUserNameWithAColonIsTheOrganisationsAndSaves) {
+TEST_F(PreferencesSaveTest, LockedUserWithAColonIsTheOrganisationsAndSaves) {
     defaults->organisation["username"] = {"corp:bob", true};
     const PreferencesSaveOutcome outcome = savePreferences(
         {"https://quota.example.net", "files.example.net", "corp:bob", ""}, keyring);

@@ -150,7 +150,7 @@ TEST_F(QuotaClientTest, ReportWithATokenThatCannotTravelIsShownAndBasicFollows) 
     EXPECT_EQ(lastTask()->header("Authorization"), "Bearer tok-2") << "a sound token is used";
 }
 
-TEST_F(QuotaClientTest, RefusedBasicCredentialsAreNotSentAgainUntilSomethingChanges) {
+TEST_F(QuotaClientTest, RefusedCredentialsAreNotSentAgainUntilAChange) {
     EXPECT_TRUE(fetchAnswered(401, "")->failedWith(Kind::unauthorized));
     ASSERT_EQ(session->tasks.size(), 1u);
 
@@ -364,7 +364,7 @@ TEST_F(QuotaClientTest, FileServerPasswordIsUsedUnderItsOwnAccount) {
     }
 }
 
-TEST_F(QuotaClientTest, RefusedFileServerItemIsNotAskedForAgainUntilTheUserRefreshes) {
+TEST_F(QuotaClientTest, RefusedFileServerItemIsNotAskedAgainUntilRefresh) {
     Keychain::deletePassword(*keychain, "alice");
     keychain->scriptInternetPasswordStatus(KeychainStatus::userCanceled);
     EXPECT_TRUE([&] {
@@ -385,7 +385,7 @@ TEST_F(QuotaClientTest, RefusedFileServerItemIsNotAskedForAgainUntilTheUserRefre
     EXPECT_GT(keychain->internetPasswordQueries(), queries) << "the user asked: ask again";
 }
 
-TEST_F(QuotaClientTest, DismissedUnlockPromptIsTheAnswerUntilTheUserRefreshesOrSaves) {
+TEST_F(QuotaClientTest, DismissedUnlockPromptHoldsUntilRefreshOrSave) {
     for (int i = 0; i < 10; ++i)
         keychain->scriptStatus(testing::FakeSecureItemStore::Call::copyData,
                                KeychainStatus::userCanceled);
@@ -423,7 +423,7 @@ TEST_F(QuotaClientTest, NonASCIICredentialsAreEncodedAsUTF8) {
     EXPECT_EQ(lastTask()->header("Authorization"), "Basic asO8cmdlbjpww6Rzc3dvcnQ=");
 }
 
-TEST(QuotaClientCredentials, ResolutionFollowsOwnPasswordThenTheFileServerInItsDomain) {
+TEST(QuotaClientCredentials, OwnPasswordThenTheFileServerInItsDomain) {
     using Lookup = Settings::CredentialLookup;
     using Refusals = QuotaClient::Refusals;
     constexpr OSStatus stored = KeychainStatus::success;

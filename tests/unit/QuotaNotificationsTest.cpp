@@ -82,7 +82,7 @@ TEST_F(QuotaNotificationsTest, TheTitlesStatusCountsNotTheReportsOwn) {
     EXPECT_EQ(notifier->shown[0].summary, label(Status::approachHard));
 }
 
-TEST_F(QuotaNotificationsTest, AQuotaNotificationNamesTheLargerUsageAndOpensThePanel) {
+TEST_F(QuotaNotificationsTest, NamesTheLargerUsageAndOpensThePanel) {
     const Locale en{"en_US"};
     Quota quota = report(Status::soft, 150);                  // space 75 % of the hard limit
     quota.objects = Dimension{90, 100, 200, "approach_soft"}; // files 90 % of the soft limit
@@ -123,7 +123,7 @@ TEST_F(QuotaNotificationsTest, UrgencyIsCriticalOnlyAtTheHardLimit) {
     }
 }
 
-TEST_F(QuotaNotificationsTest, CredentialTroubleNotifiesOnceUntilAReportArrives) {
+TEST_F(QuotaNotificationsTest, CredentialTroubleNotifiesOnceUntilAReport) {
     notifications.observe(QuotaError::of(Kind::unauthorized));
     notifications.observe(QuotaError::of(Kind::unauthorized));
     notifications.observe(QuotaError::of(Kind::notConfigured));
@@ -155,7 +155,7 @@ TEST_F(QuotaNotificationsTest, OtherFailuresNeitherNotifyNorForgetTheStatus) {
     EXPECT_EQ(notifier->shown.size(), 1u);
 }
 
-TEST_F(QuotaNotificationsTest, SwitchedOffNothingIsShownAndNothingOldIsAnnouncedLater) {
+TEST_F(QuotaNotificationsTest, SwitchedOffShowsNothingNowOrLater) {
     ASSERT_TRUE(Settings::setNotifications(false));
     notifications.observe(report(Status::soft));
     notifications.observe(QuotaError::of(Kind::unauthorized));

@@ -65,7 +65,7 @@ TEST_F(SettingsTest, ARefusedWriteIsReportedAndChangesNothing) {
     EXPECT_EQ(Settings::username(), "");
 }
 
-TEST_F(SettingsTest, TheUsersValueOverTheOrganisationsOverTheBuildDefaultPerKey) {
+TEST_F(SettingsTest, UserOverOrganisationOverBuildDefaultPerKey) {
     store->organisation["serverURL"] = {"https://quota.org.example", false};
     store->organisation["shareHost"] = {"fs.org.example", false};
     store->values["shareHost"] = "mine.example.net";

@@ -162,7 +162,7 @@ TEST_F(StatusControllerTest, OfflinePausesPollingAndTheReturnPollsAgain) {
     EXPECT_EQ(requests(), 2u);
 }
 
-TEST_F(StatusControllerTest, FailureOfAFetchOutstandingWhenOfflineOnlyRestoresTheTitle) {
+TEST_F(StatusControllerTest, InFlightFetchFailingOfflineOnlyRestoresTheTitle) {
     controller->start();
     answer();
     const std::string title = statusItem->title();
@@ -177,7 +177,7 @@ TEST_F(StatusControllerTest, FailureOfAFetchOutstandingWhenOfflineOnlyRestoresTh
     EXPECT_EQ(requests(), 2u);
 }
 
-TEST_F(StatusControllerTest, SavingPreferencesDuringAFetchCancelsItAndFetchesOnceMore) {
+TEST_F(StatusControllerTest, SavingPreferencesMidFetchCancelsItAndFetchesAgain) {
     controller->start();
     drain();
     controller->openPreferences();
