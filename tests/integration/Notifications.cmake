@@ -2,6 +2,7 @@
 # and on a bus where no server runs.
 larchwell_integration_test(larchwell_notifier_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/notifications/DBusNotifierTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/EventLoopTestMain.cpp
     WRAPPER ${CMAKE_CURRENT_LIST_DIR}/with-display
         ${CMAKE_CURRENT_LIST_DIR}/notifications/with-notification-server
     LABELS notifications)
