@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -52,11 +53,17 @@ class TrayStatusItem final : public QObject, public StatusItem {
   private:
     void createTrayIcon();
     void click();
-    QList<QImage> iconImages() const;
+    // The picture at every size, drawn once for each of the last few pictures.
+    const QList<QImage>& images();
 
     std::string title_;
     TrayPicture picture_;
-    QIcon icon_;
+    struct Drawn {
+        TrayPicture picture;
+        qreal ratio;
+        QList<QImage> images;
+    };
+    std::vector<Drawn> drawn_;
     QString toolTip_;
     std::function<void()> click_;
     std::unique_ptr<QMenu> menu_;
