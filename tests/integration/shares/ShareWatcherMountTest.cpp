@@ -180,19 +180,19 @@ TEST_F(GvfsMountsTest, AMountFromBeforeTheMonitorOpenedAndThoseAfterAreReported)
     mountTestBackend(true);
     GvfsMounts gvfs(queue);
     gvfs.start([this] { ++changes; });
-    ASSERT_TRUE(runUntil([&] { return changes >= 1; })) << "the mount from before was missed";
+    ASSERT_TRUE(waitUntil([&] { return changes >= 1; }, 20)) << "the mount from before was missed";
     EXPECT_TRUE(gvfs.mountedFromNames().empty()) << "a GVfs mount, but no SMB share";
 
     mountTestBackend(false);
-    ASSERT_TRUE(runUntil([&] { return changes >= 2; })) << "no notification of the unmount";
+    ASSERT_TRUE(waitUntil([&] { return changes >= 2; }, 20)) << "no notification of the unmount";
     mountTestBackend(true);
-    ASSERT_TRUE(runUntil([&] { return changes >= 3; })) << "no notification of the mount";
+    ASSERT_TRUE(waitUntil([&] { return changes >= 3; }, 20)) << "no notification of the mount";
 }
 
 TEST_F(GvfsMountsTest, NothingMountedNothingReported) {
     GvfsMounts gvfs(queue);
     gvfs.start([this] { ++changes; });
-    runFor(1s);
+    runEventsFor(1000);
     EXPECT_EQ(changes, 0);
 }
 
