@@ -2,7 +2,7 @@
 // The network shares that the desktop's file manager mounts through GVfs (no kernel mount of
 // their own), from GVfs's volume monitor: their mounted-from names and their comings and goings.
 
-#include "Dispatch.h"
+#include "Queue.h"
 
 #include <functional>
 #include <memory>

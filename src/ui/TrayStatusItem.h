@@ -2,7 +2,8 @@
 // The status item in the desktop's tray: the title drawn as the icon, the description as the
 // tooltip, a left click for the popover and a context menu with the panel's three actions.
 
-#include "StatusPorts.h"
+#include "Popover.h"
+#include "StatusItem.h"
 #include "TrayPicture.h"
 
 #include <QObject>
