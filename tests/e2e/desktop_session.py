@@ -94,7 +94,7 @@ class Session:
     def start_display(self):
         read_end, write_end = os.pipe()
         self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
-                    "-nolisten", "tcp"], "xvfb", pass_fds=[write_end])
+                    "-nolisten", "tcp", "-noreset"], "xvfb", pass_fds=[write_end])
         os.close(write_end)
         with os.fdopen(read_end) as display:
             number = display.readline().strip()
