@@ -2,6 +2,11 @@
 // A tray icon drawn as a ring, a tooltip, a context menu and a small popup (a label, a
 // progress bar, a button) that a click opens. No timer, no network, no thread of its own;
 // SIGTERM ends it. It shows no words: the figures and symbols stand in for a real text.
+//
+// Built with LARCHWELL_BENCH_HTTPS (larchwell-bench-baseline-https), `--get URL` also fetches
+// URL once over HTTPS through libcurl when it starts and keeps the handle (its connection, TLS
+// state and trust store): the memory floor of a Qt tray program that speaks HTTPS. The bare
+// tray does not even load libcurl.
 
 #include <QApplication>
 #include <QLabel>
@@ -14,6 +19,10 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <QWidget>
+#ifdef LARCHWELL_BENCH_HTTPS
+#include <cstring>
+#include <curl/curl.h>
+#endif
 
 namespace {
 
@@ -34,6 +43,24 @@ QIcon drawnIcon() {
     painter.drawArc(ring, 90 * 16, -42 * 360 * 16 / 100);
     return QIcon(pixmap);
 }
+
+#ifdef LARCHWELL_BENCH_HTTPS
+size_t discard(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
+
+// One GET, its handle kept for the life of the process.
+CURL* fetchOnce(const char* url) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURL* handle = curl_easy_init();
+    curl_easy_setopt(handle, CURLOPT_URL, url);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_perform(handle);
+    return handle;
+}
+#endif
 
 } // namespace
 
@@ -61,6 +88,12 @@ int main(int argc, char** argv) {
     // Laid out now, as a tray utility fills its panel before the first click.
     popup.adjustSize();
 
+#ifdef LARCHWELL_BENCH_HTTPS
+    CURL* kept = nullptr;
+    if (argc == 3 && std::strcmp(argv[1], "--get") == 0)
+        kept = fetchOnce(argv[2]);
+#endif
+
     QObject::connect(menu.addAction(QStringLiteral("↻")), &QAction::triggered, bar,
                      [bar] { bar->setValue(bar->value() == 42 ? 43 : 42); });
     menu.addSeparator();
@@ -73,5 +106,10 @@ int main(int argc, char** argv) {
                          popup.move(QCursor::pos());
                          popup.show();
                      });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+#ifdef LARCHWELL_BENCH_HTTPS
+    if (kept)
+        curl_easy_cleanup(kept);
+#endif
+    return status;
 }

@@ -3,7 +3,7 @@
 // hand-over outstanding: a change that meets one still queued is covered by it, because the
 // handler reads the state afresh after the queued work has begun.
 
-#include "Dispatch.h"
+#include "Queue.h"
 
 #include <atomic>
 #include <functional>

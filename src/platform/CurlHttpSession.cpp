@@ -192,16 +192,23 @@ char* duplicate(const char* text) {
     return copy;
 }
 
-// Whether the bundle that curl trusts when told nothing exists and can be read.
-bool defaultBundleReadable() {
+// Where curl looks for trusted certificates when told nothing: its hashed directory, in which
+// OpenSSL reads only the certificates a handshake needs, and its bundle, which it parses
+// whole. How a connection trusts follows from which of them can be read.
+enum class Trust { directory, bundle, curlDefaults };
+
+Trust systemTrust() {
     CURL* easy = curl_easy_init();
     if (!easy)
-        return false;
-    char* path = nullptr;
-    const bool readable = curl_easy_getinfo(easy, CURLINFO_CAINFO, &path) == CURLE_OK && path &&
-                          access(path, R_OK) == 0;
+        return Trust::curlDefaults;
+    char* directory = nullptr;
+    char* bundle = nullptr;
+    const bool hasDirectory = curl_easy_getinfo(easy, CURLINFO_CAPATH, &directory) == CURLE_OK &&
+                              directory && access(directory, R_OK | X_OK) == 0;
+    const bool hasBundle = curl_easy_getinfo(easy, CURLINFO_CAINFO, &bundle) == CURLE_OK &&
+                           bundle && access(bundle, R_OK) == 0;
     curl_easy_cleanup(easy);
-    return readable;
+    return hasDirectory ? Trust::directory : hasBundle ? Trust::bundle : Trust::curlDefaults;
 }
 
 // curl sends header lines verbatim: a line break in a value would add headers of its own.
@@ -221,7 +228,7 @@ class CurlHttpSession::Engine {
         // Out of memory already; without a handle the loop below could only spin.
         if (!multi_)
             std::abort();
-        trustFromBundleOnly_ = !options_.caFile.empty() || defaultBundleReadable();
+        trust_ = options_.caFile.empty() ? systemTrust() : Trust::bundle;
     }
 
     ~Engine() {
@@ -408,15 +415,21 @@ class CurlHttpSession::Engine {
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         if (!options_.caFile.empty())
             set(CURLOPT_CAINFO, options_.caFile.c_str());
-        // Trust from the bundle file alone: curl then parses it once and keeps the store for
-        // the connections that follow. With the certificate directory as well it parses the
-        // whole bundle again for every new connection (30 ms of CPU and more), and polls
-        // minutes apart always meet a closed connection. Debian's directory holds the
-        // certificates of its bundle; where there is no bundle, the directory stays.
-        if (trustFromBundleOnly_) {
+        switch (trust_) {
+        case Trust::directory:
+            // Without the bundle: parsing its hundred-odd certificates costs 30 ms of CPU and
+            // a megabyte kept, where the directory gives the one or two a handshake needs.
+            set(CURLOPT_CAINFO, static_cast<char*>(nullptr));
+            break;
+        case Trust::bundle:
+            // From the bundle alone, which curl then parses once and keeps for the connections
+            // that follow (with a directory as well it would parse it for every one).
             set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
             // A curl older than 7.87 keeps no store, which costs time, not correctness.
             curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, trustStoreLifetimeSeconds);
+            break;
+        case Trust::curlDefaults:
+            break;
         }
         set(CURLOPT_TIMEOUT_MS, totalTimeoutMs(request.timeoutSeconds));
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
@@ -499,7 +512,7 @@ class CurlHttpSession::Engine {
 
     const Options options_;
     CURLM* multi_ = nullptr;
-    bool trustFromBundleOnly_ = false;
+    Trust trust_ = Trust::curlDefaults;
 
     std::mutex mutex_;
     std::condition_variable commandArrived_;

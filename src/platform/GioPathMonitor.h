@@ -2,7 +2,7 @@
 // Network reachability from GIO's network monitor (netlink, NetworkManager or the desktop
 // portal), reported on a thread of the monitor's own with its own GLib main loop.
 
-#include "StatusPorts.h"
+#include "PathMonitor.h"
 
 #include <memory>
 #include <string>

@@ -6,10 +6,8 @@
 
 // GLib's headers name a field "signals", which Qt would otherwise take for its keyword.
 #define QT_NO_KEYWORDS
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <future>
 #include <gio/gio.h>
+#include <mutex>
 #include <pthread.h>
 #include <thread>
 
@@ -17,120 +15,128 @@ namespace larchwell {
 
 namespace {
 
-void onMountAddedOrRemoved(GVolumeMonitor*, GMount* mount, gpointer notice) {
+// GVfs's own monitor: the shares that GVfs mounts come from it alone. g_volume_monitor_get()
+// would also start GVfs's monitor daemons for disks, phones and cameras and GIO's monitor of
+// the kernel's table, which reads the whole table again at every mount anywhere. Where GVfs's
+// module is missing, GIO's monitors are all there is; where the module finds no GVfs daemon
+// on the bus, no share can be mounted through GVfs, and none is needed.
+GVolumeMonitor* openVolumeMonitor() {
+    g_vfs_get_default(); // loads GIO's modules, which add their monitors to the extension point
+    GIOExtensionPoint* point = g_io_extension_point_lookup(G_VOLUME_MONITOR_EXTENSION_POINT_NAME);
+    GIOExtension* gvfs =
+        point ? g_io_extension_point_get_extension_by_name(point, "gvfs") : nullptr;
+    if (!gvfs)
+        return g_volume_monitor_get();
+    const GType type = g_io_extension_get_type(gvfs);
+    auto* monitorClass = static_cast<GVolumeMonitorClass*>(g_type_class_ref(type));
+    const bool supported = !monitorClass->is_supported || monitorClass->is_supported();
+    g_type_class_unref(monitorClass);
+    return supported ? G_VOLUME_MONITOR(g_object_new(type, nullptr)) : nullptr;
+}
+
+bool isLocal(GMount* mount) {
     GFile* root = g_mount_get_root(mount);
     const bool local = g_file_has_uri_scheme(root, "file");
     g_object_unref(root);
-    if (!local)
-        static_cast<CoalescedNotice*>(notice)->post();
+    return local;
 }
 
-gboolean runOnce(gpointer work) {
-    (*static_cast<std::function<void()>*>(work))();
+gboolean quitLoop(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
     return G_SOURCE_REMOVE;
-}
-
-void deleteWork(gpointer work) {
-    delete static_cast<std::function<void()>*>(work);
 }
 
 } // namespace
 
+// The monitor lives on a thread of its own, with a GLib context of its own: opening it loads
+// GIO's modules and asks GVfs's daemon over D-Bus, which must not hold up the tray item, and
+// its signals then never wait for the main thread.
 struct GvfsMounts::Monitor {
     explicit Monitor(std::shared_ptr<Queue> mainQueue) : notice(std::move(mainQueue)) {}
-
-    // In the monitor's context.
-    void open() {
-        monitor = g_volume_monitor_get();
-        added =
-            g_signal_connect(monitor, "mount-added", G_CALLBACK(onMountAddedOrRemoved), &notice);
-        removed =
-            g_signal_connect(monitor, "mount-removed", G_CALLBACK(onMountAddedOrRemoved), &notice);
-    }
-    void close() {
-        g_signal_handler_disconnect(monitor, added);
-        g_signal_handler_disconnect(monitor, removed);
-        g_object_unref(monitor);
+    ~Monitor() {
+        g_main_loop_unref(loop);
+        g_main_context_unref(context);
     }
 
-    CoalescedNotice notice;
-    GVolumeMonitor* monitor = nullptr;
-    gulong added = 0;
-    gulong removed = 0;
-    // Only while Qt's loop leaves the default context alone.
-    GMainLoop* loop = nullptr;
-    std::thread thread;
-};
-
-bool GvfsMounts::qtLoopIteratesGlib() {
-    const QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher();
-    return dispatcher && dispatcher->inherits("QEventDispatcherGlib");
-}
-
-GvfsMounts::GvfsMounts(std::shared_ptr<Queue> mainQueue)
-    : monitor_(std::make_unique<Monitor>(std::move(mainQueue))) {
-    // The volume monitor is bound to GLib's default context, and only one thread may iterate
-    // that: Qt's main loop if it does, ours otherwise.
-    if (qtLoopIteratesGlib()) {
-        monitor_->open();
-        return;
-    }
-    // GVfs's volume monitors talk to its daemons over D-Bus.
-    prepareGDBusTypes();
-    monitor_->loop = g_main_loop_new(nullptr, FALSE);
-    monitor_->thread = std::thread([monitor = monitor_.get()] {
-        pthread_setname_np(pthread_self(), "GvfsMounts");
-        monitor->open();
-        g_main_loop_run(monitor->loop);
-        monitor->close();
-    });
-}
-
-GvfsMounts::~GvfsMounts() {
-    if (!monitor_->loop) {
-        monitor_->close();
-        return;
-    }
-    inMonitorContext([loop = monitor_->loop] { g_main_loop_quit(loop); });
-    monitor_->thread.join();
-    g_main_loop_unref(monitor_->loop);
-}
-
-void GvfsMounts::inMonitorContext(const std::function<void()>& work) {
-    if (!monitor_->loop) {
-        work();
-        return;
-    }
-    // The source owns the task and its promise, so neither goes while the loop's thread still
-    // holds them.
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    GSource* source = g_idle_source_new();
-    g_source_set_callback(source, runOnce, new std::function<void()>([&work, done] {
-                              work();
-                              done->set_value();
-                          }),
-                          deleteWork);
-    g_source_attach(source, nullptr);
-    g_source_unref(source);
-    finished.wait();
-}
-
-std::vector<std::string> GvfsMounts::mountedFromNames() {
-    std::vector<std::string> names;
-    inMonitorContext([&] {
-        GList* mounts = g_volume_monitor_get_mounts(monitor_->monitor);
+    // On the monitor's thread. Whether any mount other than a local one is there.
+    bool refresh(GVolumeMonitor* volumes) {
+        std::vector<std::string> found;
+        bool any = false;
+        GList* mounts = g_volume_monitor_get_mounts(volumes);
         for (GList* item = mounts; item; item = item->next) {
-            GFile* root = g_mount_get_root(G_MOUNT(item->data));
+            GMount* mount = G_MOUNT(item->data);
+            any = any || !isLocal(mount);
+            GFile* root = g_mount_get_root(mount);
             char* uri = g_file_get_uri(root);
             if (std::optional<std::string> name = mountedFromNameOfURI(uri))
-                names.push_back(std::move(*name));
+                found.push_back(std::move(*name));
             g_free(uri);
             g_object_unref(root);
         }
         g_list_free_full(mounts, g_object_unref);
-    });
-    return names;
+        const std::lock_guard lock(mutex);
+        names = std::move(found);
+        return any;
+    }
+
+    static void onMountAddedOrRemoved(GVolumeMonitor* volumes, GMount* mount, gpointer self) {
+        if (isLocal(mount))
+            return;
+        auto* monitor = static_cast<Monitor*>(self);
+        monitor->refresh(volumes);
+        monitor->notice.post();
+    }
+
+    void run() {
+        pthread_setname_np(pthread_self(), "GvfsMounts");
+        g_main_context_push_thread_default(context);
+        GVolumeMonitor* volumes = openVolumeMonitor();
+        if (!volumes) {
+            g_main_context_pop_thread_default(context);
+            return;
+        }
+        const gulong added =
+            g_signal_connect(volumes, "mount-added", G_CALLBACK(onMountAddedOrRemoved), this);
+        const gulong removed =
+            g_signal_connect(volumes, "mount-removed", G_CALLBACK(onMountAddedOrRemoved), this);
+        // Shares mounted before the monitor was open come as if mounted now.
+        if (refresh(volumes))
+            notice.post();
+        g_main_loop_run(loop);
+        g_signal_handler_disconnect(volumes, added);
+        g_signal_handler_disconnect(volumes, removed);
+        g_object_unref(volumes);
+        g_main_context_pop_thread_default(context);
+    }
+
+    CoalescedNotice notice;
+    GMainContext* context = g_main_context_new();
+    GMainLoop* loop = g_main_loop_new(context, FALSE);
+    std::mutex mutex;
+    std::vector<std::string> names; // under `mutex`
+    std::thread thread;
+};
+
+GvfsMounts::GvfsMounts(std::shared_ptr<Queue> mainQueue)
+    : monitor_(std::make_unique<Monitor>(std::move(mainQueue))) {
+    // GVfs's monitor talks to its daemon over D-Bus.
+    prepareGDBusTypes();
+    monitor_->thread = std::thread([monitor = monitor_.get()] { monitor->run(); });
+}
+
+GvfsMounts::~GvfsMounts() {
+    // A source, not g_main_loop_quit(): the loop may not be running yet while the monitor
+    // opens. Where the thread has ended already, the source goes with the context.
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(source, quitLoop, monitor_->loop, nullptr);
+    g_source_attach(source, monitor_->context);
+    g_source_unref(source);
+    monitor_->thread.join();
+}
+
+std::vector<std::string> GvfsMounts::mountedFromNames() {
+    const std::lock_guard lock(monitor_->mutex);
+    return monitor_->names;
 }
 
 void GvfsMounts::start(std::function<void()> handler) {

@@ -4,14 +4,29 @@
 #include "CoalescedNotice.h"
 #include "ShareWatcher.h"
 
+#include <cstdint>
+#include <optional>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace larchwell {
 
-// The source field of every entry of /proc/self/mounts.
+// The source field of every mount of this process's namespace: from the kernel's list of
+// mounts where it has one (Linux 6.12), otherwise from /proc/self/mounts.
 class KernelMountTable final : public MountTable {
   public:
     std::vector<std::string> mountedFromNames() override;
+
+  private:
+    std::optional<std::vector<std::string>> listedNames();
+    std::optional<std::string> sourceOf(std::uint64_t mountId);
+    std::vector<std::string> tableNames();
+
+    bool listing_ = true; // until the kernel turns out not to list mounts
+    std::unordered_map<std::uint64_t, std::string> sources_; // by mount id
+    std::vector<std::uint64_t> ids_;
+    std::vector<char> buffer_;
 };
 
 // A thread of its own waits in poll() on /proc/self/mountinfo, which the kernel marks at every

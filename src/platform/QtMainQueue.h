@@ -1,7 +1,7 @@
 #pragma once
 // The main queue: work posted from any thread runs on the Qt event loop of the main thread.
 
-#include "Dispatch.h"
+#include "Queue.h"
 
 #include <QObject>
 

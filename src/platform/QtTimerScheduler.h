@@ -1,7 +1,7 @@
 #pragma once
 // Repeating timers on the Qt event loop of the main thread, for the poll timer.
 
-#include "StatusPorts.h"
+#include "TimerScheduler.h"
 
 namespace larchwell {
 

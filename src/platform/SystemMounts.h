@@ -2,7 +2,7 @@
 // The mounts a Linux desktop user has: the kernel's table (CIFS, NFS and every local file
 // system) together with the shares the file manager mounts through GVfs.
 
-#include "Dispatch.h"
+#include "Queue.h"
 #include "ShareWatcher.h"
 
 #include <memory>

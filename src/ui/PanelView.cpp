@@ -107,8 +107,33 @@ PressFeedbackButton* iconButton(QWidget* parent, const char* key, const char* ob
 
 PanelView::PanelView(QWidget* parent) : QWidget(parent) {
     installPanelAccessibility();
-    const QString dash = QString::fromUtf8(noValue);
+    QHBoxLayout* header = buildHeader();
+    QHBoxLayout* gauges = buildGauges();
+    auto* separator = new QFrame(this);
+    separator->setObjectName(QStringLiteral("separator"));
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
 
+    buildTable();
+    errorLabel = wrapLabel(this, "errorLabel");
+    credLabel = wrapLabel(this, "credLabel");
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(margin, margin, margin, margin);
+    outer->setSpacing(outerSpacing);
+    outer->addLayout(header);
+    outer->addLayout(gauges);
+    outer->addWidget(separator);
+    outer->addWidget(grid);
+    outer->addWidget(errorLabel);
+    outer->addWidget(credLabel);
+
+    applyFixedColors();
+    apply(initialContent());
+}
+
+// The title and the three buttons.
+QHBoxLayout* PanelView::buildHeader() {
     titleLabel = makeLabel<ElidingLabel>(this, {}, 13, true, "titleLabel");
     titleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     refreshButton = iconButton(this, "button.refresh", "refreshButton");
@@ -125,6 +150,11 @@ PanelView::PanelView(QWidget* parent) : QWidget(parent) {
     for (QWidget* button : {refreshButton, preferencesButton, quitButton})
         header->addWidget(button, 0, Qt::AlignVCenter);
 
+    return header;
+}
+
+// The two ring gauges, each under its caption.
+QHBoxLayout* PanelView::buildGauges() {
     spaceGauge = new GaugeView(gaugeSize);
     filesGauge = new GaugeView(gaugeSize);
     spaceGauge->setObjectName(QStringLiteral("spaceGauge"));
@@ -148,11 +178,12 @@ PanelView::PanelView(QWidget* parent) : QWidget(parent) {
     gauges->addWidget(titledGauge(spaceGauge, "gauge.space"), 1);
     gauges->addWidget(titledGauge(filesGauge, "gauge.files"), 1);
 
-    auto* separator = new QFrame(this);
-    separator->setObjectName(QStringLiteral("separator"));
-    separator->setFrameShape(QFrame::HLine);
-    separator->setFrameShadow(QFrame::Sunken);
+    return gauges;
+}
 
+// The limits table: the action row, the headings, a row of figures per resource.
+void PanelView::buildTable() {
+    const QString dash = QString::fromUtf8(noValue);
     grid = new LimitsTable(this);
     grid->setObjectName(QStringLiteral("grid"));
     grid->setMinimumWidth(gridMinimumWidth);
@@ -207,22 +238,6 @@ PanelView::PanelView(QWidget* parent) : QWidget(parent) {
     };
     figureRow(2, "gauge.space", {&spU, &spS, &spH}, {"spU", "spS", "spH"});
     figureRow(3, "gauge.files", {&flU, &flS, &flH}, {"flU", "flS", "flH"});
-
-    errorLabel = wrapLabel(this, "errorLabel");
-    credLabel = wrapLabel(this, "credLabel");
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(margin, margin, margin, margin);
-    outer->setSpacing(outerSpacing);
-    outer->addLayout(header);
-    outer->addLayout(gauges);
-    outer->addWidget(separator);
-    outer->addWidget(grid);
-    outer->addWidget(errorLabel);
-    outer->addWidget(credLabel);
-
-    applyFixedColors();
-    apply(initialContent());
 }
 
 void PanelView::apply(const PanelContent& next) {

@@ -12,6 +12,8 @@
 class QGridLayout;
 class QLabel;
 
+class QHBoxLayout;
+
 namespace larchwell {
 
 class GaugeView;
@@ -46,6 +48,9 @@ class PanelView final : public QWidget {
 
   private:
     // Colours come from the palette: they are set again whenever the theme changes.
+    QHBoxLayout* buildHeader();
+    QHBoxLayout* buildGauges();
+    void buildTable();
     void applyFixedColors();
     void applyContentColors();
     std::array<std::pair<QLabel*, const PanelCell*>, 6> cells() const;

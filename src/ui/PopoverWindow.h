@@ -3,7 +3,7 @@
 // user clicks elsewhere or presses Escape. It takes the keyboard when it opens, so its buttons
 // are reached with Tab.
 
-#include "StatusPorts.h"
+#include "Popover.h"
 
 #include <QElapsedTimer>
 #include <QObject>

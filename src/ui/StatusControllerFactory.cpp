@@ -11,6 +11,7 @@
 #include "SecretServiceStore.h"
 #include "SerialQueue.h"
 #include "TrayStatusItem.h"
+#include "WhileAlive.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -98,18 +99,9 @@ makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
     // The tray's menu carries the panel's three actions.
     std::weak_ptr<StatusController> weak = controller;
     PanelActions menu;
-    menu.refresh = [weak] {
-        if (auto self = weak.lock())
-            self->refreshClicked();
-    };
-    menu.preferences = [weak] {
-        if (auto self = weak.lock())
-            self->openPreferences();
-    };
-    menu.quit = [weak] {
-        if (auto self = weak.lock())
-            self->quitApp();
-    };
+    menu.refresh = whileAlive(weak, &StatusController::refreshClicked);
+    menu.preferences = whileAlive(weak, &StatusController::openPreferences);
+    menu.quit = whileAlive(weak, &StatusController::quitApp);
     tray->setMenuActions(std::move(menu), [weak] {
         const auto self = weak.lock();
         return self && !self->isPolling();

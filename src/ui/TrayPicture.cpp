@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QString>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <set>
 
@@ -65,9 +66,16 @@ QString shownNumber(const std::string& digits) {
     return digits.size() > 3 ? QStringLiteral("1k+") : QString::fromStdString(digits);
 }
 
-// Text as a shape scaled to fill a box around the centre, so it is the same at every size.
-void drawCentredText(QPainter& painter, const QString& text, double size, double boxWidth,
-                     double boxHeight, const QColor& color) {
+// The text's outline at 100 pixels: turning glyphs into paths runs the font's hinting
+// interpreter, and the few texts of a tray icon (digits, "1k+", "?") are drawn at every size
+// and again at every poll.
+const QPainterPath& textPath(const QString& text) {
+    static std::map<QString, QPainterPath> paths;
+    if (const auto known = paths.find(text); known != paths.end())
+        return known->second;
+    // At most "0" to "100", "1k+" and "?"; a bound all the same.
+    if (paths.size() >= 256)
+        paths.clear();
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(100);
@@ -75,6 +83,13 @@ void drawCentredText(QPainter& painter, const QString& text, double size, double
     font.setStretch(QFont::Condensed);
     QPainterPath path;
     path.addText(0, 0, font, text);
+    return paths.emplace(text, std::move(path)).first->second;
+}
+
+// Text as a shape scaled to fill a box around the centre, so it is the same at every size.
+void drawCentredText(QPainter& painter, const QString& text, double size, double boxWidth,
+                     double boxHeight, const QColor& color) {
+    const QPainterPath& path = textPath(text);
     const QRectF bounds = path.boundingRect();
     if (bounds.isEmpty())
         return;
@@ -214,17 +229,24 @@ QImage paintTrayIcon(const TrayPicture& picture, int pixels) {
     return image;
 }
 
-QIcon trayIcon(const TrayPicture& picture, qreal screenRatio) {
-    // Trays ask for 16 to 32 logical pixels; an SNI host picks from what the icon offers
-    // (Qt sends it every size, so the set stays small), an XEmbed tray paints into its square.
+QList<QImage> trayImages(const TrayPicture& picture, qreal screenRatio) {
+    // Trays ask for 16 to 32 logical pixels; an SNI host picks from what the item offers, an
+    // XEmbed tray paints into its square. Few sizes, since every one goes to the host.
     std::set<int> sizes = {16, 22, 24, 32};
     for (const qreal ratio : {qreal(2), screenRatio}) {
         for (const int logical : {22, 24})
             sizes.insert(int(std::lround(logical * ratio)));
     }
-    QIcon icon;
+    QList<QImage> images;
     for (const int pixels : sizes)
-        icon.addPixmap(QPixmap::fromImage(paintTrayIcon(picture, pixels)));
+        images.push_back(paintTrayIcon(picture, pixels));
+    return images;
+}
+
+QIcon trayIcon(const QList<QImage>& images) {
+    QIcon icon;
+    for (const QImage& image : images)
+        icon.addPixmap(QPixmap::fromImage(image));
     return icon;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ TrayPicture trayPicture(std::string_view title);
 QImage paintTrayIcon(const TrayPicture& picture, int pixels);
 
 // The picture at the sizes trays ask for, at pixel ratio 1, 2 and the screen's.
-QIcon trayIcon(const TrayPicture& picture, qreal screenRatio);
+QList<QImage> trayImages(const TrayPicture& picture, qreal screenRatio);
+// Those images as one icon, for Qt's own tray icon.
+QIcon trayIcon(const QList<QImage>& images);
 
 } // namespace larchwell

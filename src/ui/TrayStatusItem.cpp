@@ -19,13 +19,12 @@ bool TrayStatusItem::xembedPossible() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-TrayStatusItem::TrayStatusItem(bool xembed)
-    : icon_(trayIcon(picture_, qGuiApp->devicePixelRatio())), menu_(std::make_unique<QMenu>()) {
+TrayStatusItem::TrayStatusItem(bool xembed) : menu_(std::make_unique<QMenu>()) {
     StatusNotifierItem::Actions actions;
     actions.activate = [this] { click(); };
     actions.contextMenu = [this] { menu_->popup(QCursor::pos()); };
     item_ = std::make_unique<StatusNotifierItem>(menu_.get(), std::move(actions));
-    item_->setIcon(iconImages());
+    item_->setIcon(images());
     // A watcher that comes later takes the item from the XEmbed tray.
     connect(item_.get(), &StatusNotifierItem::watcherAppeared, this, [this] {
         if (trayIcon_)
@@ -45,7 +44,7 @@ TrayStatusItem::~TrayStatusItem() {
 }
 
 void TrayStatusItem::createTrayIcon() {
-    trayIcon_ = std::make_unique<QSystemTrayIcon>(icon_);
+    trayIcon_ = std::make_unique<QSystemTrayIcon>(trayIcon(images()));
     trayIcon_->setToolTip(toolTipMarkup(toolTip_));
     trayIcon_->setContextMenu(menu_.get());
     connect(trayIcon_.get(), &QSystemTrayIcon::activated, this,
@@ -61,11 +60,17 @@ void TrayStatusItem::click() {
         click_();
 }
 
-QList<QImage> TrayStatusItem::iconImages() const {
-    QList<QImage> images;
-    for (const QSize size : icon_.availableSizes())
-        images.push_back(paintTrayIcon(picture_, size.width()));
-    return images;
+const QList<QImage>& TrayStatusItem::images() {
+    const qreal ratio = qGuiApp->devicePixelRatio();
+    for (const Drawn& drawn : drawn_)
+        if (drawn.picture == picture_ && drawn.ratio == ratio)
+            return drawn.images;
+    // A poll shows the fetch's picture and then the report's again: both stay drawn.
+    constexpr std::size_t kept = 4;
+    if (drawn_.size() == kept)
+        drawn_.erase(drawn_.begin());
+    drawn_.push_back({picture_, ratio, trayImages(picture_, ratio)});
+    return drawn_.back().images;
 }
 
 void TrayStatusItem::setTitle(const std::string& title) {
@@ -75,11 +80,10 @@ void TrayStatusItem::setTitle(const std::string& title) {
     if (picture == picture_)
         return;
     picture_ = std::move(picture);
-    icon_ = trayIcon(picture_, qGuiApp->devicePixelRatio());
     if (item_)
-        item_->setIcon(iconImages());
+        item_->setIcon(images());
     if (trayIcon_)
-        trayIcon_->setIcon(icon_);
+        trayIcon_->setIcon(trayIcon(images()));
 }
 
 void TrayStatusItem::setDescription(const std::string& description) {

@@ -2,13 +2,15 @@
 // The status item in the desktop's tray: the title drawn as the icon, the description as the
 // tooltip, a left click for the popover and a context menu with the panel's three actions.
 
-#include "StatusPorts.h"
+#include "Popover.h"
+#include "StatusItem.h"
 #include "TrayPicture.h"
 
 #include <QObject>
 #include <QRect>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -52,11 +54,17 @@ class TrayStatusItem final : public QObject, public StatusItem {
   private:
     void createTrayIcon();
     void click();
-    QList<QImage> iconImages() const;
+    // The picture at every size, drawn once for each of the last few pictures.
+    const QList<QImage>& images();
 
     std::string title_;
     TrayPicture picture_;
-    QIcon icon_;
+    struct Drawn {
+        TrayPicture picture;
+        qreal ratio;
+        QList<QImage> images;
+    };
+    std::vector<Drawn> drawn_;
     QString toolTip_;
     std::function<void()> click_;
     std::unique_ptr<QMenu> menu_;

@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -220,6 +221,8 @@ int runInstance(Requests& requests, std::optional<ApplicationRequest> own) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Its threads mostly wait and allocate little: one heap for all of them, not one each.
+    mallopt(M_ARENA_MAX, 1);
     // A peer that closes a connection mid-write must fail that exchange, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     // Missing texts are reported at start, not at the first text shown.

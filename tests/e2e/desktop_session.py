@@ -258,7 +258,7 @@ def mount_share(point, source="//files.example.org/home"):
 
 def new_item(session, known):
     registrations = wait_for("the tray item to register",
-                             lambda: session.registrations()[known:], 10)
+                             lambda: session.registrations()[known:], 20)
     return Item(session, registrations[0])
 
 

@@ -2,7 +2,7 @@
 // A queue for tests: work runs only when the test says so, on the test's thread.
 // Safe to submit to from other threads.
 
-#include "Dispatch.h"
+#include "Queue.h"
 
 #include <chrono>
 #include <deque>

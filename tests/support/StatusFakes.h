@@ -1,7 +1,12 @@
 #pragma once
 // Recording fakes of the status controller's ports.
 
-#include "StatusPorts.h"
+#include "Application.h"
+#include "PathMonitor.h"
+#include "Popover.h"
+#include "PreferencesWindow.h"
+#include "StatusItem.h"
+#include "TimerScheduler.h"
 
 #include <memory>
 #include <string>

@@ -87,7 +87,7 @@ TEST(TrayPicture, DifferentTitlesLookDifferentAndTheCornersStayClear) {
 }
 
 TEST(TrayPicture, TheIconOffersPixelRatiosOneTwoAndTheScreens) {
-    const QIcon icon = trayIcon({Mark::status, Status::ok, "42"}, 1.5);
+    const QIcon icon = trayIcon(trayImages({Mark::status, Status::ok, "42"}, 1.5));
     const QList<QSize> sizes = icon.availableSizes();
     for (const int pixels : {16, 22, 24, 33, 36, 44, 48})
         EXPECT_TRUE(sizes.contains(QSize(pixels, pixels))) << pixels;

@@ -60,6 +60,55 @@ template <typename Number> std::optional<Number> numberFrom(std::string_view tex
     return value;
 }
 
+enum class Applied { usable, unusable, unknown };
+
+// One option with its value, applied to `options`.
+Applied apply(larchwell::quotaservice::QuotaService::Options& options, std::string_view flag,
+              const std::string& value) {
+    using namespace larchwell::quotaservice;
+    bool usable = true;
+    if (flag == "--users") {
+        options.usersFile = value;
+    } else if (flag == "--bind") {
+        options.bind = value;
+    } else if (flag == "--port") {
+        const auto port = numberFrom<int>(value);
+        usable = port && *port >= 0 && *port <= 65535;
+        options.port = port.value_or(0);
+    } else if (flag == "--cert") {
+        options.certFile = value;
+    } else if (flag == "--key") {
+        options.keyFile = value;
+    } else if (flag == "--token-ttl") {
+        const auto seconds = numberFrom<long>(value);
+        usable = seconds && *seconds >= 0;
+        options.tokenLifetime = std::chrono::seconds(seconds.value_or(0));
+    } else if (flag == "--token-log") {
+        options.tokenLog = value;
+    } else if (flag == "--mode") {
+        const auto mode = modeNamed(value);
+        usable = mode.has_value();
+        options.misbehaviour.mode = mode.value_or(Misbehaviour::Mode::none);
+    } else if (flag == "--location") {
+        options.misbehaviour.location = value;
+    } else if (flag == "--status") {
+        const auto status = numberFrom<int>(value);
+        usable = status && *status >= 100 && *status <= 999;
+        options.misbehaviour.status = status.value_or(500);
+    } else if (flag == "--delay-ms") {
+        const auto delay = numberFrom<unsigned>(value);
+        usable = delay.has_value();
+        options.misbehaviour.delay = std::chrono::milliseconds(delay.value_or(0));
+    } else if (flag == "--bytes") {
+        const auto bytes = numberFrom<std::size_t>(value);
+        usable = bytes.has_value();
+        options.misbehaviour.bytes = bytes.value_or(0);
+    } else {
+        return Applied::unknown;
+    }
+    return usable ? Applied::usable : Applied::unusable;
+}
+
 // The options of the command line; none (after saying why) when they are unusable.
 std::optional<larchwell::quotaservice::QuotaService::Options> parse(int argc, char** argv) {
     using namespace larchwell::quotaservice;
@@ -77,44 +126,8 @@ std::optional<larchwell::quotaservice::QuotaService::Options> parse(int argc, ch
         // Read ahead: an unknown option is named as such even when nothing follows it.
         const bool hasValue = i + 1 < argc;
         const std::string value = hasValue ? argv[i + 1] : "";
-        bool usable = true;
-        if (flag == "--users") {
-            options.usersFile = value;
-        } else if (flag == "--bind") {
-            options.bind = value;
-        } else if (flag == "--port") {
-            const auto port = numberFrom<int>(value);
-            usable = port && *port >= 0 && *port <= 65535;
-            options.port = port.value_or(0);
-        } else if (flag == "--cert") {
-            options.certFile = value;
-        } else if (flag == "--key") {
-            options.keyFile = value;
-        } else if (flag == "--token-ttl") {
-            const auto seconds = numberFrom<long>(value);
-            usable = seconds && *seconds >= 0;
-            options.tokenLifetime = std::chrono::seconds(seconds.value_or(0));
-        } else if (flag == "--token-log") {
-            options.tokenLog = value;
-        } else if (flag == "--mode") {
-            const auto mode = modeNamed(value);
-            usable = mode.has_value();
-            options.misbehaviour.mode = mode.value_or(Misbehaviour::Mode::none);
-        } else if (flag == "--location") {
-            options.misbehaviour.location = value;
-        } else if (flag == "--status") {
-            const auto status = numberFrom<int>(value);
-            usable = status && *status >= 100 && *status <= 999;
-            options.misbehaviour.status = status.value_or(500);
-        } else if (flag == "--delay-ms") {
-            const auto delay = numberFrom<unsigned>(value);
-            usable = delay.has_value();
-            options.misbehaviour.delay = std::chrono::milliseconds(delay.value_or(0));
-        } else if (flag == "--bytes") {
-            const auto bytes = numberFrom<std::size_t>(value);
-            usable = bytes.has_value();
-            options.misbehaviour.bytes = bytes.value_or(0);
-        } else {
+        const Applied applied = apply(options, flag, value);
+        if (applied == Applied::unknown) {
             std::cerr << "unknown option " << flag << "\n" << usage;
             return std::nullopt;
         }
@@ -123,7 +136,7 @@ std::optional<larchwell::quotaservice::QuotaService::Options> parse(int argc, ch
             return std::nullopt;
         }
         ++i;
-        if (!usable) {
+        if (applied == Applied::unusable) {
             std::cerr << "unusable value for " << flag << "\n";
             return std::nullopt;
         }

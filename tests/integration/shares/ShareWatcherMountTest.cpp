@@ -1,21 +1,28 @@
 // The share watcher over the system's mount sources, in a mount namespace of the test's own
 // (see in-mount-namespace). A tmpfs mounted from "//files.example.org/home" is a share of that
-// server as far as the watcher can tell: only the mounted-from name counts. GIO's volume monitor
-// reports a ramfs under the home directory as well (it hides a tmpfs), so that one shows that a
-// mount both sources see still comes once.
+// server as far as the watcher can tell: only the mounted-from name counts. Where GVfs's module
+// is missing, GIO's own volume monitor stands in, and it reports a ramfs under the home
+// directory as well (it hides a tmpfs), so that one shows that a mount both sources see still
+// comes once. GVfs's own monitor is tried with a real GVfs daemon and its test backend.
 
 #include "GvfsMounts.h"
+#include "KernelMounts.h"
 #include "QtMainQueue.h"
 #include "ShareWatcher.h"
 #include "SystemMounts.h"
 #include "TemporaryDirectory.h"
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <thread>
 
 namespace larchwell {
@@ -40,11 +47,6 @@ bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds bound
 // Runs the main loop for a while, so that anything still under way arrives.
 void runFor(std::chrono::milliseconds span) {
     runUntil([] { return false; }, span);
-}
-
-TEST(GvfsMounts, QtsLoopIteratesGlibUnlessToldNotTo) {
-    EXPECT_EQ(GvfsMounts::qtLoopIteratesGlib(), qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
-        << "without it GIO's signals would reach the main thread only through a loop of ours";
 }
 
 class ShareWatcherMountTest : public ::testing::Test {
@@ -141,6 +143,20 @@ TEST_F(ShareWatcherMountTest, AMountBeforeTheActionIsSetIsDroppedNotKept) {
     EXPECT_TRUE(runUntil([&] { return changes == 1; })) << "listening all along";
 }
 
+TEST_F(ShareWatcherMountTest, TheKernelsTableGivesNamesAsMountedEscapesUndone) {
+    const std::string name = std::string("//") + server + "/my home\\dir";
+    ASSERT_EQ(
+        std::system(
+            ("mount -t tmpfs -o size=1m '" + name + "' '" + mountPoint.string() + "'").c_str()),
+        0);
+    mounted = true;
+    const std::vector<std::string> names = KernelMountTable().mountedFromNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end());
+    std::ifstream table("/proc/self/mounts");
+    const auto lines = std::count(std::istreambuf_iterator<char>(table), {}, '\n');
+    EXPECT_EQ(static_cast<long>(names.size()), lines) << "one name for each entry";
+}
+
 TEST_F(ShareWatcherMountTest, ANotificationStillQueuedWhenTheWatcherGoesIsDropped) {
     auto watcher = makeWatcher();
     watcher->onChange = counter();
@@ -149,6 +165,47 @@ TEST_F(ShareWatcherMountTest, ANotificationStillQueuedWhenTheWatcherGoesIsDroppe
     std::this_thread::sleep_for(500ms);
     watcher.reset();
     runFor(500ms);
+    EXPECT_EQ(changes, 0);
+}
+
+// GVfs's daemon (started by main) mounts its test backend on demand.
+class GvfsMountsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::getenv("GIO_MODULE_DIR"))
+            GTEST_SKIP() << "GIO runs without GVfs's module here";
+    }
+    void TearDown() override {
+        [[maybe_unused]] const int status =
+            std::system("gio mount --unmount localtest:/// 2>/dev/null");
+    }
+    static void mountTestBackend(bool mount) {
+        ASSERT_EQ(
+            std::system(mount ? "gio mount localtest:///" : "gio mount --unmount localtest:///"),
+            0);
+    }
+
+    std::shared_ptr<QtMainQueue> queue = std::make_shared<QtMainQueue>();
+    int changes = 0;
+};
+
+TEST_F(GvfsMountsTest, AMountFromBeforeTheMonitorOpenedAndThoseAfterAreReported) {
+    mountTestBackend(true);
+    GvfsMounts gvfs(queue);
+    gvfs.start([this] { ++changes; });
+    ASSERT_TRUE(runUntil([&] { return changes >= 1; })) << "the mount from before was missed";
+    EXPECT_TRUE(gvfs.mountedFromNames().empty()) << "a GVfs mount, but no SMB share";
+
+    mountTestBackend(false);
+    ASSERT_TRUE(runUntil([&] { return changes >= 2; })) << "no notification of the unmount";
+    mountTestBackend(true);
+    ASSERT_TRUE(runUntil([&] { return changes >= 3; })) << "no notification of the mount";
+}
+
+TEST_F(GvfsMountsTest, NothingMountedNothingReported) {
+    GvfsMounts gvfs(queue);
+    gvfs.start([this] { ++changes; });
+    runFor(1s);
     EXPECT_EQ(changes, 0);
 }
 
@@ -162,5 +219,19 @@ int main(int argc, char** argv) {
     setenv("HOME", home.path().c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     QCoreApplication application(argc, argv);
-    return RUN_ALL_TESTS();
+    // GVfs's daemon, as a desktop session runs it, before GIO first looks for it: GIO keeps what
+    // it found for the life of the process.
+    QProcess gvfs;
+    if (!std::getenv("GIO_MODULE_DIR")) {
+        gvfs.start("/usr/libexec/gvfsd", {"--no-fuse"});
+        if (!gvfs.waitForStarted() ||
+            std::system("gdbus wait --session --timeout 20 org.gtk.vfs.Daemon") != 0) {
+            std::fprintf(stderr, "GVfs's daemon did not come up on the session bus\n");
+            return 1;
+        }
+    }
+    const int status = RUN_ALL_TESTS();
+    gvfs.terminate();
+    gvfs.waitForFinished();
+    return status;
 }

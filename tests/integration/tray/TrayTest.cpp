@@ -232,6 +232,15 @@ TEST(StatusNotifierTray, TooltipClickMenuAndIconReachTheHost) {
     const auto fetching = imageOfSize(iconPixmaps(service), 22);
     ASSERT_TRUE(fetching);
     EXPECT_NE(fetching->argb, imageOfSize(first, 22)->argb);
+    // Back from the fetch: the report's picture again, as first drawn; a new figure is drawn
+    // afresh.
+    item.setTitle(title(Status::ok, "42%"));
+    ASSERT_TRUE(waitUntil([&] { return counter.count >= 2; }));
+    EXPECT_EQ(imageOfSize(iconPixmaps(service), 22)->argb, imageOfSize(first, 22)->argb);
+    item.setTitle(title(Status::ok, "43%"));
+    ASSERT_TRUE(waitUntil([&] { return counter.count >= 3; }));
+    EXPECT_EQ(imageOfSize(iconPixmaps(service), 22)->argb,
+              networkOrder(paintTrayIcon(trayPicture(title(Status::ok, "43%")), 22)));
 
     // The context menu, for hosts that deliver a click only as a menu request.
     const auto menu = itemProperty(service, QStringLiteral("Menu"));

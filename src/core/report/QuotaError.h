@@ -1,6 +1,7 @@
 #pragma once
 // The failures of a fetch, their texts, and the classification of a finished request.
 
+#include "HttpSession.h"
 #include "Models.h"
 
 #include <cstdint>
@@ -45,21 +46,6 @@ struct QuotaError {
 
 // What a fetch ends with: a report or a failure.
 using FetchResult = std::variant<Quota, QuotaError>;
-
-// A transport failure as the HTTP session reports it.
-struct TransportError {
-    bool cancelled = false;  // the task was cancelled (not a failure to show)
-    std::string description; // the transport's own text for the failure
-    // Plain HTTP would have gone to a peer that is not a loopback address, so nothing was sent.
-    bool insecurePeer = false;
-};
-
-// Everything a finished request left behind; transport-neutral.
-struct TransportAnswer {
-    std::optional<std::string> body;
-    std::optional<long> httpStatus; // none: no response, or not an HTTP one
-    std::optional<TransportError> error;
-};
 
 // Classifies a finished request into a report or a failure; first matching rule wins.
 FetchResult parse(const std::optional<std::string>& data, std::optional<long> httpStatus,

@@ -1,15 +1,29 @@
 #pragma once
 // Port: an HTTP session whose tasks finish on the session's own thread.
 
-#include "QuotaError.h"
-
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace larchwell {
+
+// A transport failure as the HTTP session reports it.
+struct TransportError {
+    bool cancelled = false;  // the task was cancelled (not a failure to show)
+    std::string description; // the transport's own text for the failure
+    // Plain HTTP would have gone to a peer that is not a loopback address, so nothing was sent.
+    bool insecurePeer = false;
+};
+
+// Everything a finished request left behind; transport-neutral.
+struct TransportAnswer {
+    std::optional<std::string> body;
+    std::optional<long> httpStatus; // none: no response, or not an HTTP one
+    std::optional<TransportError> error;
+};
 
 // One GET; the session adds no header of its own. Header values may carry credentials: the
 // session wipes them (SecretText.h) when it is done with the request.

@@ -3,11 +3,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace larchwell::HostMatch {
 
 // Trimmed (Unicode white space), lower-cased, IPv6 brackets and one trailing dot removed.
 std::string canonical(std::string_view host);
+
+// The dot-separated labels of a host as written ("a..b" gives an empty one in the middle).
+std::vector<std::string_view> labels(std::string_view host);
 
 // Whether two hosts lie in a common parent domain (symmetric): the label rule, and below it one
 // registrable domain by the Public Suffix List.

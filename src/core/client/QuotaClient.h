@@ -3,8 +3,8 @@
 // service's bearer token, falls back to Basic credentials and never resends refused ones.
 
 #include "Clock.h"
-#include "Dispatch.h"
 #include "HttpSession.h"
+#include "Queue.h"
 #include "QuotaError.h"
 #include "SecureItemStore.h"
 #include "Settings.h"

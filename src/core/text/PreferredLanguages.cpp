@@ -15,16 +15,6 @@ std::optional<std::string> nonEmpty(const EnvironmentLookup& environment, const 
     return value;
 }
 
-// "de_DE.UTF-8@euro" -> "de_DE"
-std::string_view withoutEncoding(std::string_view name) {
-    return name.substr(0, name.find_first_of(".@"));
-}
-
-bool isCLocale(std::string_view name) {
-    const auto base = withoutEncoding(name);
-    return base == "C" || base == "POSIX";
-}
-
 bool isPlainName(std::string_view name) {
     return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -42,7 +32,7 @@ void addEntry(std::vector<std::string>& names, std::string_view entry) {
         add(names, std::string(english));
         return;
     }
-    const auto name = withoutEncoding(entry);
+    const auto name = localeWithoutEncoding(entry);
     if (!isPlainName(name))
         return;
     add(names, std::string(name));
@@ -78,6 +68,15 @@ std::vector<std::string> preferredLocalizations(const EnvironmentLookup& environ
     if (names.empty()) // no LANGUAGE, or nothing usable in it
         addEntry(names, *locale);
     return names;
+}
+
+std::string_view localeWithoutEncoding(std::string_view name) {
+    return name.substr(0, name.find_first_of(".@"));
+}
+
+bool isCLocale(std::string_view name) {
+    const auto base = localeWithoutEncoding(name);
+    return base == "C" || base == "POSIX";
 }
 
 } // namespace larchwell

@@ -3,9 +3,14 @@
 // quota client (at start, every 300 s, on refresh, after saving preferences, when the network
 // returns), at most one fetch at a time, and renders every result.
 
-#include "Dispatch.h"
+#include "Application.h"
+#include "PathMonitor.h"
+#include "Popover.h"
+#include "PreferencesWindow.h"
+#include "Queue.h"
 #include "QuotaClient.h"
-#include "StatusPorts.h"
+#include "StatusItem.h"
+#include "TimerScheduler.h"
 
 #include <functional>
 #include <memory>

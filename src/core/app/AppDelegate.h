@@ -4,8 +4,8 @@
 // requests that reach the program from outside (the menu entry, a second start, the bus).
 
 #include "Notifier.h"
+#include "PreferencesWindow.h"
 #include "ShareWatcher.h"
-#include "StatusPorts.h"
 
 #include <functional>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "ShareWatcher.h"
 
+#include "AsciiText.h"
 #include "HostMatch.h"
 
 #include <algorithm>
@@ -46,10 +47,7 @@ std::optional<std::string> mountedFromNameOfURI(std::string_view uri) {
     // URI schemes are case-insensitive; GIO writes them in lower case.
     const auto hasScheme = [uri](std::string_view scheme) {
         return uri.size() >= scheme.size() + 3 &&
-               std::equal(scheme.begin(), scheme.end(), uri.begin(),
-                          [](char lower, char c) {
-                              return lower == (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-                          }) &&
+               equalsIgnoringAsciiCase(scheme, uri.substr(0, scheme.size())) &&
                uri.substr(scheme.size(), 3) == "://";
     };
     constexpr std::array<std::string_view, 2> shareSchemes = {"smb", "afp"};

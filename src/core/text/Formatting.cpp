@@ -1,5 +1,7 @@
 #include "Formatting.h"
 
+#include "PreferredLanguages.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
+#include <vector>
 
 namespace larchwell {
 
@@ -18,16 +21,42 @@ namespace {
 constexpr std::array<const char*, 6> byteUnits = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
 
 // ICU's classic NumberFormat: the engine the desktop number formatters are built on.
+// Building one loads locale data and costs far more than formatting, so each thread keeps
+// the few it has used (a formatter must not be shared: setting its digits changes it).
+const icu::NumberFormat* numberFormat(const Locale& locale, UNumberFormatStyle style,
+                                      int fractionDigits) {
+    struct Entry {
+        std::string locale;
+        UNumberFormatStyle style;
+        int fractionDigits;
+        std::unique_ptr<icu::NumberFormat> formatter;
+    };
+    thread_local std::vector<Entry> cache;
+    for (const Entry& entry : cache)
+        if (entry.style == style && entry.fractionDigits == fractionDigits &&
+            entry.locale == locale.name)
+            return entry.formatter.get();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> formatter(
+        icu::NumberFormat::createInstance(icu::Locale(locale.name.c_str()), style, status));
+    if (U_FAILURE(status) || !formatter)
+        return nullptr;
+    formatter->setMinimumFractionDigits(fractionDigits);
+    formatter->setMaximumFractionDigits(fractionDigits);
+    // A handful of styles per language; a changed locale must not grow the cache for ever.
+    constexpr std::size_t kept = 16;
+    if (cache.size() == kept)
+        cache.erase(cache.begin());
+    cache.push_back({locale.name, style, fractionDigits, std::move(formatter)});
+    return cache.back().formatter.get();
+}
+
 // Rounding stays at ICU's default, halves to even. Empty on any failure.
 std::string formatNumber(double value, UNumberFormatStyle style, int fractionDigits,
                          const Locale& locale) {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::NumberFormat> formatter(
-        icu::NumberFormat::createInstance(icu::Locale(locale.name.c_str()), style, status));
-    if (U_FAILURE(status) || !formatter)
+    const icu::NumberFormat* formatter = numberFormat(locale, style, fractionDigits);
+    if (formatter == nullptr)
         return {};
-    formatter->setMinimumFractionDigits(fractionDigits);
-    formatter->setMaximumFractionDigits(fractionDigits);
     icu::UnicodeString text;
     formatter->format(value, text);
     std::string result;
@@ -43,11 +72,6 @@ std::string fixedFormat(const char* format, int decimals, double value) {
     return std::string(buffer.data(), std::min<std::size_t>(length, buffer.size() - 1));
 }
 
-// The locale name without codeset or modifier ("de_DE.UTF-8@euro" -> "de_DE").
-std::string withoutCodeset(std::string_view name) {
-    return std::string(name.substr(0, name.find_first_of(".@")));
-}
-
 } // namespace
 
 Locale currentLocale() {
@@ -55,9 +79,9 @@ Locale currentLocale() {
         const char* value = std::getenv(variable);
         if (value == nullptr || *value == '\0')
             continue;
-        const std::string name = withoutCodeset(value);
+        const std::string name(localeWithoutEncoding(value));
         // The C locale has a plain point and no grouping; ICU's POSIX locale formats the same.
-        if (name.empty() || name == "C" || name == "POSIX")
+        if (name.empty() || isCLocale(name))
             break;
         return {name};
     }

@@ -1,7 +1,7 @@
 #pragma once
 // A serial queue on a thread of its own, named by its label.
 
-#include "Dispatch.h"
+#include "Queue.h"
 
 #include <condition_variable>
 #include <deque>

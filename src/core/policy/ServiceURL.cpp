@@ -1,5 +1,6 @@
 #include "ServiceURL.h"
 
+#include "AsciiText.h"
 #include "HostMatch.h"
 #include "UnicodeText.h"
 
@@ -49,14 +50,6 @@ bool present(const UriTextRangeA& range) {
 
 std::string_view rangeText(const UriTextRangeA& range) {
     return {range.first, static_cast<size_t>(range.afterLast - range.first)};
-}
-
-std::string asciiLowercased(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return result;
 }
 
 // The value of a non-empty run of ASCII digits (leading zeros allowed) when it is at most
@@ -136,16 +129,7 @@ bool isLoopbackHost(std::string_view host) {
     const std::string name = HostMatch::canonical(host);
     if (name == "localhost" || name == "::1" || name == "0:0:0:0:0:0:0:1")
         return true;
-    std::vector<std::string_view> pieces;
-    size_t start = 0;
-    while (true) {
-        const size_t dot = name.find('.', start);
-        pieces.push_back(std::string_view(name).substr(
-            start, dot == std::string::npos ? std::string::npos : dot - start));
-        if (dot == std::string::npos)
-            break;
-        start = dot + 1;
-    }
+    const std::vector<std::string_view> pieces = HostMatch::labels(name);
     return pieces.size() == 4 && pieces[0] == "127" &&
            std::all_of(pieces.begin(), pieces.end(), isLoopbackOctet);
 }

@@ -3,6 +3,7 @@
 #include "Formatting.h"
 #include "Settings.h"
 #include "StatusTitle.h"
+#include "WhileAlive.h"
 
 namespace larchwell {
 
@@ -17,32 +18,17 @@ void StatusController::start() {
     env_.statusItem->setTitle(initial.statusTitle);
     setStatusItemDescription(initial.statusDescription);
 
-    std::weak_ptr<StatusController> weak = weak_from_this();
-    env_.statusItem->setClickAction([weak] {
-        if (auto self = weak.lock())
-            self->togglePopover();
-    });
+    env_.statusItem->setClickAction(whileAlive(this, &StatusController::togglePopover));
     env_.popover->buildPanel({
-        [weak] {
-            if (auto self = weak.lock())
-                self->refreshClicked();
-        },
-        [weak] {
-            if (auto self = weak.lock())
-                self->openPreferences();
-        },
-        [weak] {
-            if (auto self = weak.lock())
-                self->quitApp();
-        },
+        whileAlive(this, &StatusController::refreshClicked),
+        whileAlive(this, &StatusController::openPreferences),
+        whileAlive(this, &StatusController::quitApp),
     });
 
     // Reports arrive on the monitor's queue; only the main thread touches the controller.
-    env_.pathMonitor->start([weak, mainQueue = env_.mainQueue](bool satisfied) {
-        mainQueue->async([weak, satisfied] {
-            if (auto self = weak.lock())
-                self->handleNetworkChange(satisfied);
-        });
+    env_.pathMonitor->start([weak = weak_from_this(), mainQueue = env_.mainQueue](bool satisfied) {
+        mainQueue->async(whileAlive(
+            weak, [satisfied](StatusController& self) { self.handleNetworkChange(satisfied); }));
     });
     poll(false);
     startTimerIfNeeded();
@@ -77,11 +63,10 @@ void StatusController::poll(bool userInitiated) {
     const std::string previous = env_.statusItem->title();
     env_.statusItem->setTitle(markFetching(previous));
 
-    std::weak_ptr<StatusController> weak = weak_from_this();
-    env_.client->fetch(userInitiated, [weak, previous](FetchResult result) {
-        if (auto self = weak.lock())
-            self->completeFetch(std::move(result), previous);
-    });
+    env_.client->fetch(userInitiated,
+                       whileAlive(this, [previous](StatusController& self, FetchResult result) {
+                           self.completeFetch(std::move(result), previous);
+                       }));
 }
 
 void StatusController::completeFetch(FetchResult result, const std::string& previous) {
@@ -119,11 +104,8 @@ void StatusController::render(const PanelContent& content) {
 void StatusController::startTimerIfNeeded() {
     if (timer_)
         return;
-    std::weak_ptr<StatusController> weak = weak_from_this();
-    timer_ = env_.timers->scheduleRepeating(pollInterval, [weak] {
-        if (auto self = weak.lock())
-            self->poll(false);
-    });
+    timer_ = env_.timers->scheduleRepeating(
+        pollInterval, whileAlive(this, [](StatusController& self) { self.poll(false); }));
 }
 
 void StatusController::handleNetworkChange(bool up) {
@@ -162,11 +144,7 @@ void StatusController::refreshClicked() {
 void StatusController::openPreferences() {
     env_.popover->close();
     if (!prefs_) {
-        std::weak_ptr<StatusController> weak = weak_from_this();
-        prefs_ = env_.makePreferences([weak] {
-            if (auto self = weak.lock())
-                self->preferencesSaved();
-        });
+        prefs_ = env_.makePreferences(whileAlive(this, &StatusController::preferencesSaved));
     }
     prefs_->showWindow();
     env_.application->activate();

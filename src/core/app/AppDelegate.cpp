@@ -2,6 +2,7 @@
 
 #include "HostMatch.h"
 #include "Settings.h"
+#include "WhileAlive.h"
 
 namespace larchwell {
 
@@ -23,10 +24,7 @@ AppDelegate::AppDelegate(std::unique_ptr<MountTable> mountTable,
 void AppDelegate::applicationDidFinishLaunching() {
     Settings::registerDefaults();
     // Weakly: the watcher belongs to the delegate.
-    watcher_.onChange = [weak = weak_from_this()] {
-        if (const auto self = weak.lock())
-            self->reevaluate();
-    };
+    watcher_.onChange = whileAlive(this, &AppDelegate::reevaluate);
     reevaluate();
 }
 
@@ -44,10 +42,7 @@ void AppDelegate::openPreferences() {
         return;
     }
     if (!prefs_) {
-        prefs_ = makePreferences_([weak = weak_from_this()] {
-            if (const auto self = weak.lock())
-                self->ownPreferencesSaved();
-        });
+        prefs_ = makePreferences_(whileAlive(this, &AppDelegate::ownPreferencesSaved));
     }
     prefs_->showWindow();
 }

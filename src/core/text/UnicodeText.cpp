@@ -53,6 +53,20 @@ std::string oneLine(std::string_view text) {
     return line;
 }
 
+// Building a break iterator loads ICU's rules and costs far more than breaking a title, so
+// each thread keeps one (an iterator must not be shared). None if ICU cannot make it.
+icu::BreakIterator* characterBreaks() {
+    thread_local const std::unique_ptr<icu::BreakIterator> breaks = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            made.reset();
+        return made;
+    }();
+    return breaks.get();
+}
+
 } // namespace
 
 std::string trimmed(std::string_view text) {
@@ -84,11 +98,11 @@ std::size_t graphemePrefixLength(std::string_view text, std::size_t count) {
     UErrorCode status = U_ZERO_ERROR;
     UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
     std::unique_ptr<UText, decltype(&utext_close)> guard(utext, &utext_close);
-    std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_SUCCESS(status))
+    // The iterator keeps a shallow copy of `utext`, which is set afresh before any next use.
+    icu::BreakIterator* breaks = characterBreaks();
+    if (breaks && U_SUCCESS(status))
         breaks->setText(utext, status);
-    if (U_SUCCESS(status)) {
+    if (breaks && U_SUCCESS(status)) {
         int32_t end = 0;
         for (std::size_t taken = 0; taken < count && end != icu::BreakIterator::DONE; ++taken)
             end = breaks->next();

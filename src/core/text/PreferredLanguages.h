@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace larchwell {
@@ -21,5 +22,10 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const char* n
 // English. Entries with characters outside letters, digits, "_" and "-" are skipped, so no entry
 // can name a path.
 std::vector<std::string> preferredLocalizations(const EnvironmentLookup& environment);
+
+// A locale name without its encoding and modifier ("de_DE.UTF-8@euro" -> "de_DE").
+std::string_view localeWithoutEncoding(std::string_view name);
+// Whether a locale name is the C locale ("C", "POSIX", also with an encoding).
+bool isCLocale(std::string_view name);
 
 } // namespace larchwell

@@ -32,18 +32,6 @@ std::string lowercased(std::string_view text) {
     return result;
 }
 
-std::vector<std::string_view> labels(std::string_view host) {
-    std::vector<std::string_view> pieces;
-    size_t start = 0;
-    while (true) {
-        const size_t dot = host.find('.', start);
-        pieces.push_back(host.substr(start, dot == std::string_view::npos ? dot : dot - start));
-        if (dot == std::string_view::npos)
-            return pieces;
-        start = dot + 1;
-    }
-}
-
 // Deliberately loose: anything made of digits and dots, or holding a colon, is an
 // address, never a domain that could share a parent with another name.
 bool isIPLiteral(std::string_view host) {
@@ -76,6 +64,18 @@ bool sameRegistrableDomain(const std::string& a, const std::string& b) {
 }
 
 } // namespace
+
+std::vector<std::string_view> labels(std::string_view host) {
+    std::vector<std::string_view> pieces;
+    size_t start = 0;
+    while (true) {
+        const size_t dot = host.find('.', start);
+        pieces.push_back(host.substr(start, dot == std::string_view::npos ? dot : dot - start));
+        if (dot == std::string_view::npos)
+            return pieces;
+        start = dot + 1;
+    }
+}
 
 std::string canonical(std::string_view host) {
     std::string text = lowercased(trimmed(host));

@@ -3,6 +3,9 @@
 // unmounted: the two things the application shell needs to show itself only while a share of
 // the configured server is mounted.
 
+#include "MountEvents.h"
+#include "MountTable.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,23 +15,6 @@
 #include <vector>
 
 namespace larchwell {
-
-// Port: the mounted-from names of all mounted file systems ("//server/share", "server:/export",
-// "/dev/sda1", "proc"...), read afresh at every call; empty when the table cannot be read.
-class MountTable {
-  public:
-    virtual ~MountTable() = default;
-    virtual std::vector<std::string> mountedFromNames() = 0;
-};
-
-// Port: "something was mounted or unmounted". Once started, `handler` runs on the main thread
-// after each change (a burst may come as one call); never after the source is destroyed.
-class MountEvents {
-  public:
-    virtual ~MountEvents() = default;
-    // Called once.
-    virtual void start(std::function<void()> handler) = 0;
-};
 
 // The server part of one mounted-from name, as written there (not canonical); none for a
 // local device, a pseudo file system or an automounter map.

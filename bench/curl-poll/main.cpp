@@ -1,0 +1,124 @@
+// larchwell-bench-curl-poll: the floor for the client's poll cost. The least a libcurl program
+// can do for the same poll: one easy handle, the same GET with the same bearer token, the
+// body kept in memory, nothing else.
+//
+//   larchwell-bench-curl-poll --url URL --token-file FILE [--polls N] [--fresh]
+//
+// With --fresh every request goes on a new connection (as polls minutes apart do); otherwise
+// the handle keeps its connection. Prints one JSON object: CPU seconds of the process over the
+// loop (the first request, which connects and loads the trust store, left out) and the wall
+// time of each request. Never prints the token.
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <curl/curl.h>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+size_t keep(char* data, size_t size, size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string url, tokenFile;
+    long polls = 1000;
+    bool fresh = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view flag = argv[i];
+        if (flag == "--fresh") {
+            fresh = true;
+            continue;
+        }
+        if (i + 1 == argc) {
+            std::cerr << "usage: larchwell-bench-curl-poll --url URL --token-file FILE "
+                         "[--polls N] [--fresh]\n";
+            return 2;
+        }
+        const std::string_view value = argv[++i];
+        if (flag == "--url")
+            url = value;
+        else if (flag == "--token-file")
+            tokenFile = value;
+        else if (flag == "--polls")
+            std::from_chars(value.data(), value.data() + value.size(), polls);
+        else {
+            std::cerr << "larchwell-bench-curl-poll: unknown option " << flag << "\n";
+            return 2;
+        }
+    }
+    std::string token;
+    std::getline(std::ifstream(tokenFile), token);
+    if (url.empty() || token.empty() || polls < 1) {
+        std::cerr << "larchwell-bench-curl-poll: needs --url and a token in --token-file\n";
+        return 2;
+    }
+
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURL* handle = curl_easy_init();
+    const std::string authorization = "Authorization: Bearer " + token;
+    curl_slist* headers = curl_slist_append(nullptr, authorization.c_str());
+    headers = curl_slist_append(headers, "Accept: application/json");
+    std::string body;
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, keep);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    // Trust from the bundle alone, which curl then parses once and keeps for new connections:
+    // what a careful minimal client does.
+    curl_easy_setopt(handle, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    if (fresh) {
+        curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    }
+
+    const auto get = [&] {
+        body.clear();
+        long status = 0;
+        const CURLcode code = curl_easy_perform(handle);
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        return code == CURLE_OK && status == 200;
+    };
+    if (!get()) {
+        std::cerr << "larchwell-bench-curl-poll: the first request failed\n";
+        return 1;
+    }
+    std::vector<double> wall;
+    const double cpuBefore = cpuSeconds();
+    for (long i = 0; i < polls; ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        if (!get()) {
+            std::cerr << "larchwell-bench-curl-poll: a request failed\n";
+            return 1;
+        }
+        wall.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    }
+    const double cpu = cpuSeconds() - cpuBefore;
+    std::cout << "{\"polls\": " << polls << ", \"loop_cpu_s\": " << cpu << ", \"wall_s\": [";
+    for (std::size_t i = 0; i < wall.size(); ++i)
+        std::cout << (i ? ", " : "") << wall[i];
+    std::cout << "]}\n";
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(handle);
+    curl_global_cleanup();
+    return 0;
+}

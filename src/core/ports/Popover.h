@@ -1,0 +1,33 @@
+#pragma once
+// Port: the popover and the panel it holds, with the actions of the panel's three buttons.
+
+#include "PanelContent.h"
+
+#include <functional>
+
+namespace larchwell {
+
+// The actions of the panel's three buttons.
+struct PanelActions {
+    std::function<void()> refresh;
+    std::function<void()> preferences;
+    std::function<void()> quit;
+};
+
+class Popover {
+  public:
+    virtual ~Popover() = default;
+    // Builds the panel once, with its initial content, and wires its buttons.
+    virtual void buildPanel(PanelActions actions) = 0;
+    virtual void apply(const PanelContent& content) = 0;
+    virtual void setErrorLine(const PanelLine& line) = 0;
+    virtual void setRefreshEnabled(bool enabled) = 0;
+    virtual bool isShown() const = 0;
+    // Opens next to the tray item and takes the keyboard focus.
+    virtual void show() = 0;
+    virtual void close() = 0;
+    // Fits the popover to the panel's content.
+    virtual void resizeToContent() = 0;
+};
+
+} // namespace larchwell
