@@ -3,6 +3,7 @@
 #include "Localization.h"
 #include "SecretText.h"
 #include "ServiceURL.h"
+#include "ThreadName.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -19,7 +20,6 @@
 #include <netinet/in.h>
 #include <openssl/crypto.h>
 #include <optional>
-#include <pthread.h>
 #include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -261,7 +261,7 @@ class CurlHttpSession::Engine {
     }
 
     void run() {
-        pthread_setname_np(pthread_self(), "larchwell-http");
+        nameThisThread("larchwell-http");
         while (!stopRequested()) {
             runQueued();
             int running = 0;

@@ -1,11 +1,12 @@
 #include "GioPathMonitor.h"
 
 #include "GDBusTypes.h"
+#include "GLibPointers.h"
+#include "ThreadName.h"
 
 #include <atomic>
 #include <gio/gio.h>
 #include <mutex>
-#include <pthread.h>
 
 namespace larchwell {
 
@@ -43,11 +44,6 @@ struct GioPathMonitorState {
 
 namespace {
 
-void setThreadName(const std::string& label) {
-    const std::string name = label.size() > 15 ? label.substr(label.size() - 15) : label;
-    pthread_setname_np(pthread_self(), name.c_str());
-}
-
 void onNetworkChanged(GNetworkMonitor* monitor, gboolean, gpointer data) {
     static_cast<GioPathMonitorState*>(data)->report(
         g_network_monitor_get_network_available(monitor));
@@ -55,24 +51,26 @@ void onNetworkChanged(GNetworkMonitor* monitor, gboolean, gpointer data) {
 
 void run(const std::shared_ptr<GioPathMonitorState>& state, const std::string& label) {
     { const std::lock_guard started(state->starting); }
-    setThreadName(label);
+    nameThisThread(label);
     // A monitor delivers its signals in the context that was its thread's default when it was
     // made, so the process-wide one is bound for good to whoever made it first. We make one of
     // our own, of the type GIO picked for the shared one (netlink, NetworkManager, portal); the
     // shared one is made before our context is pushed, so it stays with the default context.
     const GType type = G_OBJECT_TYPE(g_network_monitor_get_default());
     g_main_context_push_thread_default(state->context);
-    auto* monitor = static_cast<GNetworkMonitor*>(g_initable_new(type, nullptr, nullptr, nullptr));
+    GObjectPtr<GNetworkMonitor> monitor(
+        static_cast<GNetworkMonitor*>(g_initable_new(type, nullptr, nullptr, nullptr)));
     gulong handlerId = 0;
     if (monitor) {
-        state->report(g_network_monitor_get_network_available(monitor));
-        handlerId =
-            g_signal_connect(monitor, "network-changed", G_CALLBACK(onNetworkChanged), state.get());
+        state->report(g_network_monitor_get_network_available(monitor.get()));
+        handlerId = g_signal_connect(monitor.get(), "network-changed", G_CALLBACK(onNetworkChanged),
+                                     state.get());
     }
     g_main_loop_run(state->loop);
     if (monitor) {
-        g_signal_handler_disconnect(monitor, handlerId);
-        g_object_unref(monitor);
+        g_signal_handler_disconnect(monitor.get(), handlerId);
+        // Released in its own context, before the thread lets go of it.
+        monitor.reset();
     }
     g_main_context_pop_thread_default(state->context);
 }

@@ -2,13 +2,14 @@
 
 #include "CoalescedNotice.h"
 #include "GDBusTypes.h"
+#include "GLibPointers.h"
 #include "ShareWatcher.h"
+#include "ThreadName.h"
 
 // GLib's headers name a field "signals", which Qt would otherwise take for its keyword.
 #define QT_NO_KEYWORDS
 #include <gio/gio.h>
 #include <mutex>
-#include <pthread.h>
 #include <thread>
 
 namespace larchwell {
@@ -35,10 +36,8 @@ GVolumeMonitor* openVolumeMonitor() {
 }
 
 bool isLocal(GMount* mount) {
-    GFile* root = g_mount_get_root(mount);
-    const bool local = g_file_has_uri_scheme(root, "file");
-    g_object_unref(root);
-    return local;
+    const GObjectPtr<GFile> root(g_mount_get_root(mount));
+    return g_file_has_uri_scheme(root.get(), "file");
 }
 
 gboolean quitLoop(gpointer loop) {
@@ -66,12 +65,10 @@ struct GvfsMounts::Monitor {
         for (GList* item = mounts; item; item = item->next) {
             GMount* mount = G_MOUNT(item->data);
             any = any || !isLocal(mount);
-            GFile* root = g_mount_get_root(mount);
-            char* uri = g_file_get_uri(root);
-            if (std::optional<std::string> name = mountedFromNameOfURI(uri))
+            const GObjectPtr<GFile> root(g_mount_get_root(mount));
+            const GStringPtr uri(g_file_get_uri(root.get()));
+            if (std::optional<std::string> name = mountedFromNameOfURI(uri.get()))
                 found.push_back(std::move(*name));
-            g_free(uri);
-            g_object_unref(root);
         }
         g_list_free_full(mounts, g_object_unref);
         const std::lock_guard lock(mutex);
@@ -88,24 +85,25 @@ struct GvfsMounts::Monitor {
     }
 
     void run() {
-        pthread_setname_np(pthread_self(), "GvfsMounts");
+        nameThisThread("GvfsMounts");
         g_main_context_push_thread_default(context);
-        GVolumeMonitor* volumes = openVolumeMonitor();
+        GObjectPtr<GVolumeMonitor> volumes(openVolumeMonitor());
         if (!volumes) {
             g_main_context_pop_thread_default(context);
             return;
         }
         const gulong added =
-            g_signal_connect(volumes, "mount-added", G_CALLBACK(onMountAddedOrRemoved), this);
-        const gulong removed =
-            g_signal_connect(volumes, "mount-removed", G_CALLBACK(onMountAddedOrRemoved), this);
+            g_signal_connect(volumes.get(), "mount-added", G_CALLBACK(onMountAddedOrRemoved), this);
+        const gulong removed = g_signal_connect(volumes.get(), "mount-removed",
+                                                G_CALLBACK(onMountAddedOrRemoved), this);
         // Shares mounted before the monitor was open come as if mounted now.
-        if (refresh(volumes))
+        if (refresh(volumes.get()))
             notice.post();
         g_main_loop_run(loop);
-        g_signal_handler_disconnect(volumes, added);
-        g_signal_handler_disconnect(volumes, removed);
-        g_object_unref(volumes);
+        g_signal_handler_disconnect(volumes.get(), added);
+        g_signal_handler_disconnect(volumes.get(), removed);
+        // Released in its own context, before the thread lets go of it.
+        volumes.reset();
         g_main_context_pop_thread_default(context);
     }
 

@@ -1,5 +1,7 @@
 #include "KernelMounts.h"
 
+#include "ThreadName.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -7,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -172,7 +173,7 @@ std::vector<std::string> KernelMountTable::tableNames() {
 namespace {
 
 void watch(int mountInfo, int wake, CoalescedNotice* notice) {
-    pthread_setname_np(pthread_self(), "MountEvents");
+    nameThisThread("MountEvents");
     for (;;) {
         pollfd fds[] = {{mountInfo, POLLPRI, 0}, {wake, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {

@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "GDBusTypes.h"
+#include "GLibPointers.h"
 
 #include <initializer_list>
 #include <libsecret/secret.h>
@@ -11,13 +12,10 @@
 namespace larchwell {
 namespace {
 
-template <typename T, auto release> struct Releaser {
-    void operator()(T* pointer) const { release(pointer); }
-};
-using ErrorPtr = std::unique_ptr<GError, Releaser<GError, g_error_free>>;
-using ServicePtr = std::unique_ptr<SecretService, Releaser<SecretService, g_object_unref>>;
-using TablePtr = std::unique_ptr<GHashTable, Releaser<GHashTable, g_hash_table_unref>>;
-using ValuePtr = std::unique_ptr<SecretValue, Releaser<SecretValue, secret_value_unref>>;
+using ErrorPtr = GErrorPtr;
+using ServicePtr = GObjectPtr<SecretService>;
+using TablePtr = GHashTablePtr;
+using ValuePtr = std::unique_ptr<SecretValue, GLibRelease<SecretValue, secret_value_unref>>;
 
 // The items a search found, one reference each.
 class ItemList {

@@ -1,5 +1,6 @@
 #include "TrayPicture.h"
 
+#include "PanelColors.h"
 #include "StatusTitle.h"
 
 #include <QFont>
@@ -44,21 +45,11 @@ TrayPicture::Mark readMark(std::string_view& text, Status& status) {
     return TrayPicture::Mark::none;
 }
 
-QColor toQColor(const SRGBColor& c) {
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
-}
-
-double linear(double channel) {
-    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-}
-
 // Near-black or white, whichever stands out more against the fill.
 QColor textColorOn(const QColor& fill) {
-    const double luminance = 0.2126 * linear(fill.redF()) + 0.7152 * linear(fill.greenF()) +
-                             0.0722 * linear(fill.blueF());
-    const double againstWhite = 1.05 / (luminance + 0.05);
-    const double againstBlack = (luminance + 0.05) / 0.05;
-    return againstBlack >= againstWhite ? QColor(0x14, 0x14, 0x14) : QColor(Qt::white);
+    const QColor nearBlack(0x14, 0x14, 0x14);
+    const QColor white(Qt::white);
+    return contrastRatio(nearBlack, fill) >= contrastRatio(white, fill) ? nearBlack : white;
 }
 
 // Three digits at most fit legibly on a tray icon; the tooltip keeps the exact figure.

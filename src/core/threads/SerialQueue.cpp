@@ -1,6 +1,6 @@
 #include "SerialQueue.h"
 
-#include <pthread.h>
+#include "ThreadName.h"
 
 namespace larchwell {
 
@@ -29,10 +29,7 @@ void SerialQueue::async(std::function<void()> work) {
 }
 
 void SerialQueue::run(const std::shared_ptr<State>& state, const std::string& label) {
-    // The kernel keeps at most 15 characters of a thread name: keep the label's end,
-    // which tells the queues apart ("...Keychain", "...NetMon").
-    const std::string name = label.size() > 15 ? label.substr(label.size() - 15) : label;
-    pthread_setname_np(pthread_self(), name.c_str());
+    nameThisThread(label);
     for (;;) {
         std::function<void()> next;
         {
