@@ -15,6 +15,7 @@
 #include <curl/curl.h>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
@@ -34,41 +35,55 @@ size_t keep(char* data, size_t size, size_t count, void* body) {
     return size * count;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::string url, tokenFile;
+struct Arguments {
+    std::string url;
+    std::string token;
     long polls = 1000;
     bool fresh = false;
+};
+
+// The command line, with the token read from its file; none (after saying why) when unusable.
+std::optional<Arguments> parse(int argc, char** argv) {
+    Arguments arguments;
+    std::string tokenFile;
     for (int i = 1; i < argc; ++i) {
         const std::string_view flag = argv[i];
         if (flag == "--fresh") {
-            fresh = true;
+            arguments.fresh = true;
             continue;
         }
         if (i + 1 == argc) {
             std::cerr << "usage: larchwell-bench-curl-poll --url URL --token-file FILE "
                          "[--polls N] [--fresh]\n";
-            return 2;
+            return std::nullopt;
         }
         const std::string_view value = argv[++i];
         if (flag == "--url")
-            url = value;
+            arguments.url = value;
         else if (flag == "--token-file")
             tokenFile = value;
         else if (flag == "--polls")
-            std::from_chars(value.data(), value.data() + value.size(), polls);
+            std::from_chars(value.data(), value.data() + value.size(), arguments.polls);
         else {
             std::cerr << "larchwell-bench-curl-poll: unknown option " << flag << "\n";
-            return 2;
+            return std::nullopt;
         }
     }
-    std::string token;
-    std::getline(std::ifstream(tokenFile), token);
-    if (url.empty() || token.empty() || polls < 1) {
+    std::getline(std::ifstream(tokenFile), arguments.token);
+    if (arguments.url.empty() || arguments.token.empty() || arguments.polls < 1) {
         std::cerr << "larchwell-bench-curl-poll: needs --url and a token in --token-file\n";
-        return 2;
+        return std::nullopt;
     }
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Arguments> parsed = parse(argc, argv);
+    if (!parsed)
+        return 2;
+    const auto& [url, token, polls, fresh] = *parsed;
 
     curl_global_init(CURL_GLOBAL_DEFAULT);
     CURL* handle = curl_easy_init();

@@ -127,6 +127,77 @@ std::string outcome(const FetchResult& result) {
            std::to_string(error->statusCode) + " " + error->detail;
 }
 
+// The polls and what they cost: the first one (Basic, with the password), then `polls` more
+// with the session token, each `pauseMs` after the last; ends the event loop when done.
+class PollLoop {
+  public:
+    PollLoop(const Arguments& arguments, std::shared_ptr<QuotaClient> client,
+             std::shared_ptr<CountingStore> keychain)
+        : arguments_(arguments), client_(std::move(client)), keychain_(std::move(keychain)) {}
+
+    void start() {
+        const auto started = Steady::now();
+        client_->fetch(false, [this, started](FetchResult result) {
+            out["first_wall_s"] = std::chrono::duration<double>(Steady::now() - started).count();
+            out["first_outcome"] = outcome(result);
+            out["first_keychain_calls"] = keychain_->calls.load();
+            if (std::holds_alternative<QuotaError>(result)) {
+                QCoreApplication::quit();
+                return;
+            }
+            QTimer::singleShot(std::chrono::milliseconds(arguments_.pauseMs), [this] {
+                cpuBefore_ = cpuSeconds();
+                keychainBefore_ = keychain_->calls;
+                rssBefore_ = residentKiB();
+                loopStart_ = Steady::now();
+                next();
+            });
+        });
+    }
+
+    bool allReports() const {
+        const auto found = outcomes_.find("report");
+        return out.value("first_outcome", "") == "report" && found != outcomes_.end() &&
+               found->second == arguments_.polls;
+    }
+
+    nlohmann::json out;
+
+  private:
+    void next() {
+        if (static_cast<long>(wall_.size()) == arguments_.polls) {
+            finish();
+            return;
+        }
+        const auto started = Steady::now();
+        client_->fetch(false, [this, started](FetchResult result) {
+            wall_.push_back(std::chrono::duration<double>(Steady::now() - started).count());
+            ++outcomes_[outcome(result)];
+            QTimer::singleShot(std::chrono::milliseconds(arguments_.pauseMs), [this] { next(); });
+        });
+    }
+
+    void finish() {
+        out["loop_wall_s"] = std::chrono::duration<double>(Steady::now() - loopStart_).count();
+        out["loop_cpu_s"] = cpuSeconds() - cpuBefore_;
+        out["loop_keychain_calls"] = keychain_->calls - keychainBefore_;
+        out["loop_rss_kib"] = {rssBefore_, residentKiB()};
+        out["wall_s"] = wall_;
+        out["outcomes"] = outcomes_;
+        QCoreApplication::quit();
+    }
+
+    const Arguments& arguments_;
+    std::shared_ptr<QuotaClient> client_;
+    std::shared_ptr<CountingStore> keychain_;
+    std::vector<double> wall_;
+    std::map<std::string, long> outcomes_;
+    double cpuBefore_ = 0;
+    long keychainBefore_ = 0;
+    long rssBefore_ = 0;
+    Steady::time_point loopStart_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -152,63 +223,13 @@ int main(int argc, char** argv) {
         std::make_shared<SystemClock>(),
         keychain,
     });
-
-    nlohmann::json out;
-    std::vector<double> wall;
-    std::map<std::string, long> outcomes;
-    double cpuBefore = 0;
-    long keychainBefore = 0;
-    long rssBefore = 0;
-    Steady::time_point loopStart;
-
-    std::function<void()> next;
-    next = [&] {
-        if (static_cast<long>(wall.size()) == arguments.polls) {
-            const double loopWall =
-                std::chrono::duration<double>(Steady::now() - loopStart).count();
-            out["loop_wall_s"] = loopWall;
-            out["loop_cpu_s"] = cpuSeconds() - cpuBefore;
-            out["loop_keychain_calls"] = keychain->calls - keychainBefore;
-            out["loop_rss_kib"] = {rssBefore, residentKiB()};
-            out["wall_s"] = wall;
-            out["outcomes"] = outcomes;
-            QCoreApplication::quit();
-            return;
-        }
-        const auto started = Steady::now();
-        client->fetch(false, [&, started](FetchResult result) {
-            wall.push_back(std::chrono::duration<double>(Steady::now() - started).count());
-            ++outcomes[outcome(result)];
-            QTimer::singleShot(std::chrono::milliseconds(arguments.pauseMs), next);
-        });
-    };
-
-    // The first fetch authenticates with the password and brings the session token.
-    const auto started = Steady::now();
-    client->fetch(false, [&, started](FetchResult result) {
-        out["first_wall_s"] = std::chrono::duration<double>(Steady::now() - started).count();
-        out["first_outcome"] = outcome(result);
-        out["first_keychain_calls"] = keychain->calls.load();
-        if (std::holds_alternative<QuotaError>(result)) {
-            QCoreApplication::quit();
-            return;
-        }
-        QTimer::singleShot(std::chrono::milliseconds(arguments.pauseMs), [&] {
-            cpuBefore = cpuSeconds();
-            keychainBefore = keychain->calls;
-            rssBefore = residentKiB();
-            loopStart = Steady::now();
-            next();
-        });
-    });
+    PollLoop loop(arguments, client, keychain);
+    loop.start();
     QCoreApplication::exec();
     client->invalidate();
 
-    out["polls"] = arguments.polls;
-    out["pause_ms"] = arguments.pauseMs;
-    std::cout << out.dump() << std::endl;
-    return out.value("first_outcome", "") == "report" &&
-                   outcomes["report"] == static_cast<long>(arguments.polls)
-               ? 0
-               : 1;
+    loop.out["polls"] = arguments.polls;
+    loop.out["pause_ms"] = arguments.pauseMs;
+    std::cout << loop.out.dump() << std::endl;
+    return loop.allReports() ? 0 : 1;
 }

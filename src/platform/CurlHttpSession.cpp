@@ -1,5 +1,6 @@
 #include "CurlHttpSession.h"
 
+#include "AsciiText.h"
 #include "Localization.h"
 #include "SecretText.h"
 #include "ServiceURL.h"
@@ -129,22 +130,13 @@ curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address) {
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(
-        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
 // Credentials of their own (Basic) are never sent on a kept-alive connection: curl sends a
 // request again by itself when a reused connection dies before the answer, and the password
 // would reach the service twice.
 bool carriesPassword(const HttpRequest& request) {
     return std::ranges::any_of(request.headers, [](const auto& header) {
-        return equalsIgnoringCase(header.first, "Authorization") &&
-               startsWithIgnoringCase(header.second, "Basic ");
+        return equalsIgnoringAsciiCase(header.first, "Authorization") &&
+               startsWithIgnoringAsciiCase(header.second, "Basic ");
     });
 }
 
@@ -348,13 +340,40 @@ class CurlHttpSession::Engine {
 
     // Sets up the easy handle; the failure's text when the request cannot be sent.
     std::optional<std::string> configure(Transfer& transfer) {
-        const HttpRequest& request = transfer.request;
+        if (auto refused = buildHeaders(transfer))
+            return refused;
+        transfer.easy = curl_easy_init();
+        if (!transfer.easy || !transfer.headers)
+            return curl_easy_strerror(CURLE_OUT_OF_MEMORY);
+        // No setting may be silently lost: the first refusal fails the request.
+        Setter set{transfer.easy};
+        setExchange(set, transfer);
+        setReach(set, transfer);
+        setTrust(set);
+        setLimits(set, transfer.request);
+        if (set.code != CURLE_OK)
+            return curl_easy_strerror(set.code);
+        return std::nullopt;
+    }
+
+    // Sets options one after another until curl refuses one.
+    struct Setter {
+        CURL* easy;
+        CURLcode code = CURLE_OK;
+        template <typename Value> void operator()(CURLoption option, Value value) {
+            if (code == CURLE_OK)
+                code = curl_easy_setopt(easy, option, value);
+        }
+    };
+
+    // The request's header lines; a name or value that could end a header line refuses it.
+    static std::optional<std::string> buildHeaders(Transfer& transfer) {
         bool hasAccept = false;
-        for (const auto& [name, value] : request.headers) {
+        for (const auto& [name, value] : transfer.request.headers) {
             if (name.empty() || name.find(':') != std::string::npos || !isSafeHeaderText(name) ||
                 !isSafeHeaderText(value))
                 return curl_easy_strerror(CURLE_BAD_FUNCTION_ARGUMENT);
-            hasAccept = hasAccept || equalsIgnoringCase(name, "Accept");
+            hasAccept = hasAccept || equalsIgnoringAsciiCase(name, "Accept");
             // "Name;" is curl's way to send a header with an empty value. Built in one buffer
             // and wiped, as the value may be a password.
             std::string line;
@@ -366,21 +385,14 @@ class CurlHttpSession::Engine {
         // curl would add "Accept: */*" of its own.
         if (!hasAccept)
             transfer.headers = curl_slist_append(transfer.headers, "Accept:");
+        return std::nullopt;
+    }
 
-        transfer.easy = curl_easy_init();
-        if (!transfer.easy || !transfer.headers)
-            return curl_easy_strerror(CURLE_OUT_OF_MEMORY);
-        CURL* easy = transfer.easy;
-
-        // No setting may be silently lost: the first refusal fails the request.
-        CURLcode code = CURLE_OK;
-        auto set = [&](CURLoption option, auto value) {
-            if (code == CURLE_OK)
-                code = curl_easy_setopt(easy, option, value);
-        };
+    // One GET of the request's URL, its headers, and the callbacks that see what comes back.
+    static void setExchange(Setter& set, Transfer& transfer) {
         set(CURLOPT_PRIVATE, static_cast<void*>(&transfer));
         set(CURLOPT_ERRORBUFFER, transfer.errorText);
-        set(CURLOPT_URL, request.url.c_str());
+        set(CURLOPT_URL, transfer.request.url.c_str());
         set(CURLOPT_HTTPGET, 1L);
         set(CURLOPT_HTTPHEADER, transfer.headers);
         set(CURLOPT_WRITEFUNCTION, &receiveBody);
@@ -392,6 +404,12 @@ class CurlHttpSession::Engine {
         // A lookup that never returns is left to end on its own thread: neither a cancel nor
         // the session's end waits for getaddrinfo.
         set(CURLOPT_QUICK_EXIT, 1L);
+        set(CURLOPT_NOSIGNAL, 1L);
+    }
+
+    // Where the request may go: which connections, proxies, protocols and credentials.
+    static void setReach(Setter& set, Transfer& transfer) {
+        const HttpRequest& request = transfer.request;
         if (carriesPassword(request)) {
             set(CURLOPT_FRESH_CONNECT, 1L);
             // And closed after its answer, so that Basic fetches pile up no connections beside
@@ -401,7 +419,7 @@ class CurlHttpSession::Engine {
         // A loopback service is never reached through a proxy: plain HTTP would hand it the
         // password, and a proxy's loopback is not ours. HTTPS elsewhere goes through one
         // (a CONNECT tunnel) as the environment says.
-        transfer.loopbackOnly = !startsWithIgnoringCase(request.url, "https://");
+        transfer.loopbackOnly = !startsWithIgnoringAsciiCase(request.url, "https://");
         if (transfer.loopbackOnly || ServiceURL::isLoopbackHost(ServiceURL::host(request.url)))
             set(CURLOPT_PROXY, "");
         set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -410,7 +428,10 @@ class CurlHttpSession::Engine {
         set(CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
         // Credentials travel in the Authorization header only, never in the URL.
         set(CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
-        set(CURLOPT_NOSIGNAL, 1L);
+    }
+
+    // The peer's certificate, verified against the system's trust store (or a test's CA).
+    void setTrust(Setter& set) const {
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         if (!options_.caFile.empty())
@@ -426,18 +447,19 @@ class CurlHttpSession::Engine {
             // that follow (with a directory as well it would parse it for every one).
             set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
             // A curl older than 7.87 keeps no store, which costs time, not correctness.
-            curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, trustStoreLifetimeSeconds);
+            curl_easy_setopt(set.easy, CURLOPT_CA_CACHE_TIMEOUT, trustStoreLifetimeSeconds);
             break;
         case Trust::curlDefaults:
             break;
         }
+    }
+
+    // How long the request may take in all, to connect, and without a byte arriving.
+    void setLimits(Setter& set, const HttpRequest& request) const {
         set(CURLOPT_TIMEOUT_MS, totalTimeoutMs(request.timeoutSeconds));
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_.stallTimeout.count()));
-        if (code != CURLE_OK)
-            return curl_easy_strerror(code);
-        return std::nullopt;
     }
 
     // curl's 0 means no limit, which is also what a non-positive interval asks for.

@@ -31,24 +31,13 @@ endif()
 
 foreach(host xfce lxqt sway plasma)
     foreach(order program-first host-first)
-        add_test(NAME desktop_${host}_${order}
-            COMMAND ${CMAKE_CURRENT_LIST_DIR}/in-mount-namespace
-                ${CMAKE_CURRENT_LIST_DIR}/with-keyring
-                ${CMAKE_SOURCE_DIR}/tests/e2e/desktops
-                --host ${host} --order ${order} ${pointer_args}
-                --cmake ${CMAKE_COMMAND}
-                --build-dir ${CMAKE_BINARY_DIR}
-                --source-dir ${CMAKE_SOURCE_DIR}
-                --quota-service $<TARGET_FILE:larchwell-quota-service>
-                --watcher ${CMAKE_CURRENT_LIST_DIR}/tray/status-notifier-watcher
-                --app-id ${LARCHWELL_APP_ID}
-                --artifacts ${CMAKE_BINARY_DIR}/test-artifacts/desktops/${host}-${order})
         if(host STREQUAL plasma)
             set(label plasma)
         else()
             set(label desktops)
         endif()
-        set_tests_properties(desktop_${host}_${order} PROPERTIES
-            LABELS ${label} TIMEOUT 300 SKIP_RETURN_CODE 77)
+        larchwell_end_to_end_test(desktop_${host}_${order}
+            DRIVER desktops ARTIFACTS desktops/${host}-${order} LABELS ${label} TIMEOUT 300
+            ARGS --host ${host} --order ${order} ${pointer_args})
     endforeach()
 endforeach()

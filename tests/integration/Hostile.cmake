@@ -1,11 +1,14 @@
 # The real client and session against servers that misbehave on purpose (the reference service
 # and a scripted loopback server), faults around them, and what may never leak.
 set(LARCHWELL_HOSTILE_DIR ${CMAKE_CURRENT_LIST_DIR}/hostile)
+# The real client against the reference service and a scripted server, as the client tests use it.
+set(hostile_client_sources
+    ${CMAKE_CURRENT_LIST_DIR}/http/HttpFixture.cpp
+    ${LARCHWELL_HOSTILE_DIR}/ClientFixture.cpp
+    ${LARCHWELL_HOSTILE_DIR}/LoopbackServer.cpp)
 larchwell_integration_test(larchwell_hostile_tests
     SOURCES
-        ${CMAKE_CURRENT_LIST_DIR}/http/HttpFixture.cpp
-        ${LARCHWELL_HOSTILE_DIR}/ClientFixture.cpp
-        ${LARCHWELL_HOSTILE_DIR}/LoopbackServer.cpp
+        ${hostile_client_sources}
         ${LARCHWELL_HOSTILE_DIR}/HostileServerTest.cpp
         ${LARCHWELL_HOSTILE_DIR}/ClientFaultTest.cpp
         ${LARCHWELL_HOSTILE_DIR}/FileServerPasswordTest.cpp
@@ -25,9 +28,7 @@ add_dependencies(larchwell_client_soak larchwell-quota-service)
 # network and mount namespaces.
 larchwell_integration_test(larchwell_hostile_resolver_tests
     SOURCES
-        ${CMAKE_CURRENT_LIST_DIR}/http/HttpFixture.cpp
-        ${LARCHWELL_HOSTILE_DIR}/ClientFixture.cpp
-        ${LARCHWELL_HOSTILE_DIR}/LoopbackServer.cpp
+        ${hostile_client_sources}
         ${LARCHWELL_HOSTILE_DIR}/TestResolver.cpp
         ${LARCHWELL_HOSTILE_DIR}/PrivateResolverTest.cpp
     LIBS larchwell_quota_service PkgConfig::HTTPLIB

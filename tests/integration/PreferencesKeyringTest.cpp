@@ -4,6 +4,7 @@
 #include "PreferencesSave.h"
 #include "QtUserDefaults.h"
 #include "RunProgram.h"
+#include "ScopedSettingsStore.h"
 #include "SecretServiceStore.h"
 #include "Settings.h"
 #include "TemporaryDirectory.h"
@@ -27,11 +28,7 @@ std::optional<std::string> lookedUpFromOutside(const std::string& account) {
 
 class PreferencesKeyringTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Settings::useStore(std::make_shared<QtUserDefaults>(directory.path() / "settings.conf"));
-        Settings::registerDefaults();
-    }
-    void TearDown() override { Settings::useStore(nullptr); }
+    void SetUp() override { Settings::registerDefaults(); }
 
     PreferencesSaveOutcome save(const std::string& user, const std::string& password) {
         return savePreferences({"https://quota.example.net/", "files.example.net", user, password},
@@ -39,6 +36,8 @@ class PreferencesKeyringTest : public ::testing::Test {
     }
 
     testing::TemporaryDirectory directory;
+    testing::ScopedSettingsStore settings{
+        std::make_shared<QtUserDefaults>(directory.path() / "settings.conf")};
     SecretServiceStore keyring;
 };
 

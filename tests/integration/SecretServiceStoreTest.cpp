@@ -5,10 +5,13 @@
 
 #include "BuildConfig.h"
 #include "FakeUserDefaults.h"
+#include "FetchResults.h"
 #include "Keychain.h"
+#include "KeychainLookups.h"
 #include "ManualQueue.h"
 #include "QuotaClient.h"
 #include "RunProgram.h"
+#include "ScopedSettingsStore.h"
 #include "ScriptedHttpSession.h"
 #include "SerialQueue.h"
 
@@ -26,6 +29,8 @@
 namespace larchwell {
 namespace {
 
+using testing::failedWith;
+
 using Protocol = InternetPasswordQuery::Protocol;
 using Kind = Keychain::FileServerLookup::Kind;
 
@@ -37,9 +42,7 @@ using CollectionPtr = std::unique_ptr<SecretCollection, Releaser<SecretCollectio
 using TablePtr = std::unique_ptr<GHashTable, Releaser<GHashTable, g_hash_table_unref>>;
 using TextPtr = std::unique_ptr<gchar, Releaser<gchar, g_free>>;
 
-GenericPasswordKey appItem(const std::string& account) {
-    return {std::string(applicationIdentifier()), account};
-}
+using testing::appItem;
 
 // Stores an item the way GVfs and other keyring clients do, from outside this program.
 void secretToolStore(std::vector<std::string> attributes, const std::string& password) {
@@ -124,16 +127,12 @@ constexpr auto atOnce = std::chrono::seconds(1);
 class ClientOnTheKeyring {
   public:
     ClientOnTheKeyring() {
-        Settings::useStore(defaults);
         Settings::setServerURL("https://quota.example.org");
         Settings::setShareHost("files.example.org");
         Settings::setUsername("alice");
         client = QuotaClient::create({mainQueue, std::make_shared<SerialQueue>("test.Keychain"),
                                       session, std::make_shared<SystemClock>(), store});
     }
-    ~ClientOnTheKeyring() { Settings::useStore(nullptr); }
-    ClientOnTheKeyring(const ClientOnTheKeyring&) = delete;
-    ClientOnTheKeyring& operator=(const ClientOnTheKeyring&) = delete;
 
     // Starts a fetch; the result lands in the returned slot once the main queue ran it.
     std::shared_ptr<std::optional<FetchResult>> start(bool userInitiated = false) {
@@ -156,6 +155,7 @@ class ClientOnTheKeyring {
 
     std::shared_ptr<testing::FakeUserDefaults> defaults =
         std::make_shared<testing::FakeUserDefaults>();
+    testing::ScopedSettingsStore settings{defaults};
     std::shared_ptr<testing::ManualQueue> mainQueue = std::make_shared<testing::ManualQueue>();
     std::shared_ptr<testing::ScriptedHttpSession> session =
         std::make_shared<testing::ScriptedHttpSession>();
@@ -163,25 +163,8 @@ class ClientOnTheKeyring {
     std::shared_ptr<QuotaClient> client;
 };
 
-bool failedWith(const std::optional<FetchResult>& result, QuotaError::Kind kind) {
-    const auto* error = result ? std::get_if<QuotaError>(&*result) : nullptr;
-    return error && error->kind == kind;
-}
-
-Keychain::FileServerLookup found(const std::string& user, const std::string& password) {
-    Keychain::FileServerLookup lookup;
-    lookup.kind = Kind::found;
-    lookup.user = user;
-    lookup.password = password;
-    return lookup;
-}
-
-Keychain::FileServerLookup outcome(Kind kind, OSStatus status = 0) {
-    Keychain::FileServerLookup lookup;
-    lookup.kind = kind;
-    lookup.status = status;
-    return lookup;
-}
+using testing::found;
+using testing::outcome;
 
 TEST(SecretServiceStoreTest, SavesLoadsReplacesAndDeletesTheUsersPassword) {
     SecretServiceStore store;

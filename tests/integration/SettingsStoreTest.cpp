@@ -2,6 +2,7 @@
 #include "Localization.h"
 #include "QtUserDefaults.h"
 #include "RunProgram.h"
+#include "ScopedSettingsStore.h"
 #include "Settings.h"
 #include "TemporaryDirectory.h"
 
@@ -235,10 +236,12 @@ TEST_F(SettingsStoreTest, AReadOnlyDirectoryRefusesTheWriteAndKeepsTheOldValue) 
 class ManagedSettingsTest : public SettingsStoreTest {
   protected:
     void SetUp() override {
-        Settings::useStore(std::make_shared<QtUserDefaults>());
+        settings.emplace(std::make_shared<QtUserDefaults>());
         Settings::registerDefaults();
     }
-    void TearDown() override { Settings::useStore(nullptr); }
+
+    // Made in SetUp, once the variables that place its files are set.
+    std::optional<testing::ScopedSettingsStore> settings;
 
     fs::path first() const { return dir.path() / "site" / fileName; }
     fs::path second() const { return dir.path() / "xdg" / fileName; }

@@ -3,6 +3,7 @@
 #include "Localization.h"
 #include "PanelColors.h"
 #include "PressFeedbackButton.h"
+#include "SampleReports.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -15,23 +16,9 @@ namespace {
 
 const Locale en{"en_US"};
 
-Dimension dimension(double used, double soft, double hard, Status status) {
-    return {used, soft, hard, std::string(rawValue(status))};
-}
-
-Quota bothDimensions() {
-    Quota quota;
-    quota.user = "alice";
-    quota.space = dimension(42e9, 100e9, 120e9, Status::ok);
-    quota.objects = dimension(91'000, 100'000, 120'000, Status::approachSoft);
-    return quota;
-}
-
-Quota pastSoftLimit() {
-    Quota quota = bothDimensions();
-    quota.space = dimension(110e9, 100e9, 120e9, Status::soft);
-    return quota;
-}
+using testing::bothDimensions;
+using testing::dimension;
+using testing::pastSoftLimit;
 
 class PanelViewTest : public ::testing::Test {
   protected:

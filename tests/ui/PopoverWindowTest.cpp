@@ -3,6 +3,7 @@
 
 #include "PopoverWindow.h"
 
+#include "EventLoop.h"
 #include "PanelView.h"
 #include "PressFeedbackButton.h"
 
@@ -17,21 +18,13 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
-#include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 namespace larchwell {
 namespace {
 
-void runEventsFor(int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
+using testing::runEventsFor;
 
 TEST(PopoverWindow, OpensBelowATopItemAboveABottomOneAndInsideTheScreen) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -144,7 +137,7 @@ QJsonObject swayWindow() {
 // On a tiling Wayland compositor the popover floats at the panel's size instead of being
 // tiled over the whole output, and a click beside it closes it (run by with-sway, which names
 // the compositor in SWAYSOCK).
-TEST(PopoverWindow, OnATilingCompositorItFloatsAtItsSizeAndAClickElsewhereClosesIt) {
+TEST(PopoverWindow, FloatsOnATilingCompositorAndClosesOnAClickElsewhere) {
     if (qEnvironmentVariableIsEmpty("SWAYSOCK") ||
         !QGuiApplication::platformName().startsWith("wayland"))
         GTEST_SKIP() << "needs sway (with-sway) and the wayland platform";

@@ -1,8 +1,10 @@
 #include "BuildConfig.h"
 #include "FakeSecureItemStore.h"
 #include "FakeUserDefaults.h"
+#include "KeychainLookups.h"
 #include "Localization.h"
 #include "PreferencesWindowController.h"
+#include "ScopedSettingsStore.h"
 #include "Settings.h"
 #include "TemporaryDirectory.h"
 
@@ -25,14 +27,11 @@ namespace {
 using Call = testing::FakeSecureItemStore::Call;
 using Values = std::map<std::string, std::string, std::less<>>;
 
-GenericPasswordKey appItem(const std::string& account) {
-    return {std::string(applicationIdentifier()), account};
-}
+using testing::appItem;
 
 class PreferencesWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Settings::useStore(defaults);
         Settings::registerDefaults();
         defaults->values = {{"serverURL", "https://quota.example.net"},
                             {"shareHost", "files.example.net"},
@@ -45,10 +44,7 @@ class PreferencesWindowTest : public ::testing::Test {
             },
             keyring, XdgAutostart(userAutostart(), {home.path() / "xdg"}));
     }
-    void TearDown() override {
-        controller.reset();
-        Settings::useStore(nullptr);
-    }
+    void TearDown() override { controller.reset(); }
 
     QWidget* window() const { return controller->window(); }
     template <typename T = QLineEdit> T* child(const char* name) const {
@@ -84,6 +80,7 @@ class PreferencesWindowTest : public ::testing::Test {
 
     std::shared_ptr<testing::FakeUserDefaults> defaults =
         std::make_shared<testing::FakeUserDefaults>();
+    testing::ScopedSettingsStore settings{defaults};
     std::shared_ptr<testing::FakeSecureItemStore> keyring =
         std::make_shared<testing::FakeSecureItemStore>();
     testing::TemporaryDirectory home;
@@ -272,7 +269,7 @@ TEST_F(PreferencesWindowTest, AFailedSaveWarnsOnTheWindowAndKeepsItOpenAsTyped) 
     EXPECT_EQ(defaults->values, before);
 }
 
-TEST_F(PreferencesWindowTest, ALockedSettingIsReadOnlyAndItsSaveLeavesTheUsersValue) {
+TEST_F(PreferencesWindowTest, LockedSettingIsReadOnlyAndSaveKeepsTheUsersValue) {
     defaults->organisation["serverURL"] = {"https://quota.org.example", true};
     defaults->organisation["shareHost"] = {"fs.org.example", false};
     controller->showWindow();
@@ -326,7 +323,7 @@ TEST_F(PreferencesWindowTest, StartAtLoginWritesAndRemovesTheUsersOverrideOnly) 
     EXPECT_EQ(contents(systemEntry()), entry);
 }
 
-TEST_F(PreferencesWindowTest, AnOverrideWithSpacesAroundTheEqualsSignTurnsStartAtLoginOff) {
+TEST_F(PreferencesWindowTest, OverrideWithSpacedEqualsTurnsStartAtLoginOff) {
     home.write(systemEntry().lexically_relative(home.path()),
                "[Desktop Entry]\nType=Application\n");
     for (const char* line : {"Hidden = true", "Hidden= true", "X-GNOME-Autostart-enabled =false"}) {
@@ -338,7 +335,7 @@ TEST_F(PreferencesWindowTest, AnOverrideWithSpacesAroundTheEqualsSignTurnsStartA
     }
 }
 
-TEST_F(PreferencesWindowTest, AStartAtLoginThatCannotBeChangedIsSaidTheSettingsStillApply) {
+TEST_F(PreferencesWindowTest, UnchangeableStartAtLoginIsSaidSettingsStillApply) {
     home.write(systemEntry().lexically_relative(home.path()),
                "[Desktop Entry]\nType=Application\n");
     home.write("config/autostart", "a file where the folder should be");

@@ -35,7 +35,7 @@ class PressFeedbackButtonTest : public ::testing::Test {
     std::vector<bool> highlightedDuringClick;
 };
 
-TEST_F(PressFeedbackButtonTest, HighlightsWhileHeldAndClearsAfterTheClickHasRun) {
+TEST_F(PressFeedbackButtonTest, HighlightsWhileHeldClearsAfterTheClick) {
     const QColor idle = corner();
     press();
     EXPECT_TRUE(button.isHighlighted());

@@ -2,23 +2,17 @@
 
 #include "QtTimerScheduler.h"
 
+#include "EventLoop.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace larchwell {
 namespace {
 
-void runEventsFor(int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
+using testing::runEventsFor;
 
 TEST(QtTimerScheduler, TicksFromOneIntervalOnUntilATickInvalidatesIt) {
     QtTimerScheduler scheduler;

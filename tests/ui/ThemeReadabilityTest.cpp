@@ -8,6 +8,8 @@
 #include "PanelView.h"
 #include "PreferencesWindowController.h"
 #include "PressFeedbackButton.h"
+#include "SampleReports.h"
+#include "ScopedSettingsStore.h"
 #include "Settings.h"
 #include "StringsTable.h"
 
@@ -146,10 +148,6 @@ class ThemeScope {
     QPalette saved;
 };
 
-Dimension dimension(double used, double soft, double hard, Status status) {
-    return {used, soft, hard, std::string(rawValue(status))};
-}
-
 // Contents that between them show every text of the panel: each status colour in the used
 // cells, the action line, the error and the hint.
 std::vector<PanelContent> everyText() {
@@ -157,10 +155,8 @@ std::vector<PanelContent> everyText() {
     const Status statuses[] = {Status::ok, Status::approachSoft, Status::soft, Status::approachHard,
                                Status::hard};
     for (Status status : statuses) {
-        Quota quota;
-        quota.user = "alice";
-        quota.space = dimension(110e9, 100e9, 120e9, status);
-        quota.objects = dimension(95'000, 100'000, 120'000, status);
+        Quota quota = testing::pastSoftLimit();
+        quota.space->status = quota.objects->status = std::string(rawValue(status));
         contents.push_back(renderReport(quota, en));
     }
     contents.push_back(
@@ -215,8 +211,7 @@ TEST(ThemeReadability, EveryPanelTextReadsInEveryTheme) {
 }
 
 TEST(ThemeReadability, EveryPreferencesTextReadsInEveryTheme) {
-    auto defaults = std::make_shared<testing::FakeUserDefaults>();
-    Settings::useStore(defaults);
+    const testing::ScopedSettingsStore settings(std::make_shared<testing::FakeUserDefaults>());
     Settings::registerDefaults();
     for (const Theme& theme : themes) {
         const ThemeScope scope(theme.palette());
@@ -233,7 +228,6 @@ TEST(ThemeReadability, EveryPreferencesTextReadsInEveryTheme) {
             EXPECT_GE(textContrast(*button, QPalette::Button), minimumTextContrast)
                 << theme.name << ": " << button->text().toStdString();
     }
-    Settings::useStore(nullptr);
 }
 
 TEST(ThemeReadability, TheRingsTrackShowsOnLightAndDarkWindows) {

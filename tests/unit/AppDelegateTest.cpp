@@ -2,6 +2,7 @@
 
 #include "FakeMounts.h"
 #include "FakeUserDefaults.h"
+#include "ScopedSettingsStore.h"
 #include "Settings.h"
 
 #include <gtest/gtest.h>
@@ -62,9 +63,6 @@ class RecordingPreferences final : public PreferencesWindow {
 
 class AppDelegateTest : public ::testing::Test {
   protected:
-    void SetUp() override { Settings::useStore(defaults); }
-    void TearDown() override { Settings::useStore(nullptr); }
-
     std::shared_ptr<AppDelegate> makeDelegate(const std::string& shareHost) {
         defaults->values["shareHost"] = shareHost;
         return AppDelegate::create(
@@ -77,6 +75,7 @@ class AppDelegateTest : public ::testing::Test {
 
     std::shared_ptr<testing::FakeUserDefaults> defaults =
         std::make_shared<testing::FakeUserDefaults>();
+    testing::ScopedSettingsStore settings{defaults};
     std::shared_ptr<testing::FakeMounts> mounts = std::make_shared<testing::FakeMounts>();
     Log log;
     int made = 0;
@@ -119,7 +118,7 @@ TEST_F(AppDelegateTest, BothSidesAreCanonicalisedBeforeTheyAreCompared) {
     }
 }
 
-TEST_F(AppDelegateTest, TheControllerLivesExactlyWhileAShareOfTheServerIsMounted) {
+TEST_F(AppDelegateTest, ControllerLivesExactlyWhileAShareIsMounted) {
     mounts->names = {"/dev/sda1", "//files.example.org/home"};
     const auto delegate = makeDelegate("files.example.org");
     delegate->applicationDidFinishLaunching();
@@ -152,7 +151,7 @@ TEST_F(AppDelegateTest, EventsBeforeLaunchAreDroppedAndLaunchEvaluatesOnce) {
     EXPECT_EQ(mounts->reads, 1);
 }
 
-TEST_F(AppDelegateTest, TerminatingStopsAnActiveControllerAndDoesNothingWhileIdle) {
+TEST_F(AppDelegateTest, TerminatingStopsAnActiveControllerNoOpWhenIdle) {
     mounts->names = {"//files.example.org/home"};
     const auto active = makeDelegate("files.example.org");
     active->applicationDidFinishLaunching();
@@ -167,7 +166,7 @@ TEST_F(AppDelegateTest, TerminatingStopsAnActiveControllerAndDoesNothingWhileIdl
     EXPECT_EQ(log, Log{});
 }
 
-TEST_F(AppDelegateTest, PreferencesWithoutAControllerAreTheDelegatesOwnAndTheirSaveActivates) {
+TEST_F(AppDelegateTest, PreferencesWithoutControllerAreOwnAndSaveActivates) {
     mounts->names = {"//files.example.net/home"};
     const auto delegate = makeDelegate("files.example.org");
     delegate->applicationDidFinishLaunching();
@@ -205,7 +204,7 @@ TEST_F(AppDelegateTest, ASaveThatDoesNotMatchAMountedServerShowsNothing) {
     EXPECT_EQ(log, Log{"window closed"});
 }
 
-TEST_F(AppDelegateTest, AMountWhileTheDelegatesWindowIsOpenLeavesItOpenAndTheOneShown) {
+TEST_F(AppDelegateTest, MountWhileOwnWindowIsOpenKeepsItTheOneShown) {
     const auto delegate = makeDelegate("files.example.org");
     delegate->applicationDidFinishLaunching();
     delegate->openPreferences();
@@ -227,7 +226,7 @@ TEST_F(AppDelegateTest, AMountWhileTheDelegatesWindowIsOpenLeavesItOpenAndTheOne
     EXPECT_EQ(log, Log{"preferences 1"});
 }
 
-TEST_F(AppDelegateTest, NotificationActionsReachTheControllerOfTheMomentOrThePreferences) {
+TEST_F(AppDelegateTest, NotificationActionsReachCurrentControllerOrPreferences) {
     const auto delegate = makeDelegate("files.example.org");
     delegate->applicationDidFinishLaunching();
     delegate->perform(NotificationAction::openPanel);

@@ -1,7 +1,7 @@
 #include "Keychain.h"
 
-#include "BuildConfig.h"
 #include "FakeSecureItemStore.h"
+#include "KeychainLookups.h"
 
 #include <gtest/gtest.h>
 
@@ -13,32 +13,15 @@ using Recorded = testing::FakeSecureItemStore::RecordedCall;
 using Protocol = InternetPasswordQuery::Protocol;
 using Kind = Keychain::FileServerLookup::Kind;
 
-GenericPasswordKey appItem(const std::string& account) {
-    return {std::string(applicationIdentifier()), account};
-}
-
-Recorded appCall(Call call, const std::string& account) {
-    return {call, std::string(applicationIdentifier()), account};
-}
+using testing::appCall;
+using testing::appItem;
 
 Recorded serverQuery(const std::string& host, Protocol protocol) {
     return {Call::copyInternetPassword, "", host, protocol};
 }
 
-Keychain::FileServerLookup found(const std::string& user, const std::string& password) {
-    Keychain::FileServerLookup lookup;
-    lookup.kind = Kind::found;
-    lookup.user = user;
-    lookup.password = password;
-    return lookup;
-}
-
-Keychain::FileServerLookup outcome(Kind kind, OSStatus status = 0) {
-    Keychain::FileServerLookup lookup;
-    lookup.kind = kind;
-    lookup.status = status;
-    return lookup;
-}
+using testing::found;
+using testing::outcome;
 
 TEST(KeychainSavePassword, AnEmptyAccountIsAParameterErrorAndTouchesNothing) {
     testing::FakeSecureItemStore store;
@@ -156,7 +139,7 @@ TEST(KeychainFileServerCredential, AnEmptyHostIsNotFoundWithoutAQuery) {
     EXPECT_TRUE(store.calls().empty());
 }
 
-TEST(KeychainFileServerCredential, TriesSMBThenAFPAndStopsAtARefusalOrAnError) {
+TEST(KeychainFileServerCredential, SMBThenAFPStoppingAtARefusalOrError) {
     const std::string host = "Files.Example.org"; // passed on unchanged
     const auto smb = serverQuery(host, Protocol::smb);
     const auto afp = serverQuery(host, Protocol::afp);

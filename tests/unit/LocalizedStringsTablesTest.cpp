@@ -194,7 +194,7 @@ TEST(LocalizedStringsTables, TooltipTakesItsFourArgumentsInOrder) {
 }
 
 // French sets a no-break space before a colon or semicolon, so neither starts a line.
-TEST(LocalizedStringsTables, FrenchPutsANoBreakSpaceBeforeColonsAndSemicolons) {
+TEST(LocalizedStringsTables, FrenchHasANoBreakSpaceBeforeColonAndSemicolon) {
     std::ifstream file(resources / "fr.lproj" / "Localizable.strings", std::ios::binary);
     ASSERT_TRUE(file);
     std::stringstream bytes;

@@ -1,6 +1,7 @@
 #include "PanelContent.h"
 
 #include "Localization.h"
+#include "SampleReports.h"
 #include "StatusTitle.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,7 @@ using Kind = PanelColor::Kind;
 const Locale en{"en_US"};
 const PanelColor labelColor = PanelColor::semantic(Kind::label);
 
-Dimension dimension(std::optional<double> used, std::optional<double> soft,
-                    std::optional<double> quota, std::optional<std::string> status = {}) {
-    return {used, soft, quota, std::move(status)};
-}
+using testing::dimension;
 
 std::string withPercent(Status status, double percent) {
     return std::string(glyph(status)) + " " + formatPercent(percent, en);

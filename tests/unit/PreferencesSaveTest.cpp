@@ -3,7 +3,9 @@
 #include "BuildConfig.h"
 #include "FakeSecureItemStore.h"
 #include "FakeUserDefaults.h"
+#include "KeychainLookups.h"
 #include "Localization.h"
+#include "ScopedSettingsStore.h"
 #include "Settings.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +20,12 @@ using Recorded = testing::FakeSecureItemStore::RecordedCall;
 using Kind = PreferencesSaveOutcome::Kind;
 using Values = std::map<std::string, std::string, std::less<>>;
 
-GenericPasswordKey appItem(const std::string& account) {
-    return {std::string(applicationIdentifier()), account};
-}
-
-Recorded appCall(Call call, const std::string& account) {
-    return {call, std::string(applicationIdentifier()), account};
-}
+using testing::appCall;
+using testing::appItem;
 
 class PreferencesSaveTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Settings::useStore(defaults);
-        Settings::registerDefaults();
-    }
-    void TearDown() override { Settings::useStore(nullptr); }
+    void SetUp() override { Settings::registerDefaults(); }
 
     // A user who saved once before: settings stored and a password in the keyring.
     void storePrevious(const std::string& user, const std::string& password) {
@@ -44,10 +37,11 @@ class PreferencesSaveTest : public ::testing::Test {
 
     std::shared_ptr<testing::FakeUserDefaults> defaults =
         std::make_shared<testing::FakeUserDefaults>();
+    testing::ScopedSettingsStore settings{defaults};
     testing::FakeSecureItemStore keyring;
 };
 
-TEST_F(PreferencesSaveTest, StoresTheNormalisedURLAndTrimmedNamesAndReopensWithThem) {
+TEST_F(PreferencesSaveTest, StoresNormalisedURLAndTrimmedNamesAndReopens) {
     const PreferencesFields typed = {" https://quota.example.net//quota/ \n",
                                      "\tfiles.example.net\u2028", "\u3000alice\u00A0",
                                      " pass word "};
@@ -94,10 +88,10 @@ struct KeyringCase {
     std::string storedUser;
 };
 
-class PreferencesSaveKeyringTest : public PreferencesSaveTest,
-                                   public ::testing::WithParamInterface<KeyringCase> {};
+class SaveKeyring : public PreferencesSaveTest,
+                    public ::testing::WithParamInterface<KeyringCase> {};
 
-TEST_P(PreferencesSaveKeyringTest, ChangesOnlyTheItemsOfTheOldAndNewUserName) {
+TEST_P(SaveKeyring, OnlyOldAndNewUsersItems) {
     const KeyringCase& c = GetParam();
     if (!c.previous.empty())
         storePrevious(c.previous, "old");
@@ -117,7 +111,7 @@ TEST_P(PreferencesSaveKeyringTest, ChangesOnlyTheItemsOfTheOldAndNewUserName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PreferencesSaveKeyringTest,
+    Cases, SaveKeyring,
     ::testing::Values(KeyringCase{"SameUserNewPassword",
                                   "alice",
                                   "alice",
@@ -125,21 +119,21 @@ INSTANTIATE_TEST_SUITE_P(
                                   {appCall(Call::update, "alice")},
                                   {{"alice", "new"}},
                                   "alice"},
-                      KeyringCase{"SameUserTypedWithBlanks",
+                      KeyringCase{"SameUserWithBlanks",
                                   "alice",
                                   "  alice\t",
                                   "new",
                                   {appCall(Call::update, "alice")},
                                   {{"alice", "new"}},
                                   "alice"},
-                      KeyringCase{"EmptyPasswordDeletesTheUsersItem",
+                      KeyringCase{"EmptyPasswordDeletes",
                                   "alice",
                                   "alice",
                                   "",
                                   {appCall(Call::remove, "alice")},
                                   {},
                                   "alice"},
-                      KeyringCase{"RenameStoresUnderTheNewNameThenDeletesTheOld",
+                      KeyringCase{"RenameStoresNewThenDeletesOld",
                                   "alice",
                                   "bob",
                                   "pw",
@@ -147,14 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    appCall(Call::remove, "alice")},
                                   {{"bob", "pw"}},
                                   "bob"},
-                      KeyringCase{"RenameWithEmptyPasswordDeletesBoth",
+                      KeyringCase{"RenameEmptyPasswordDeletesBoth",
                                   "alice",
                                   "bob",
                                   "",
                                   {appCall(Call::remove, "bob"), appCall(Call::remove, "alice")},
                                   {},
                                   "bob"},
-                      KeyringCase{"EmptyUserNameDeletesTheOldItemAndDropsThePassword",
+                      KeyringCase{"EmptyUserDeletesAndDropsPassword",
                                   "alice",
                                   " ",
                                   "typed",
@@ -168,10 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   {appCall(Call::update, "bob"), appCall(Call::add, "bob")},
                                   {{"bob", "pw"}},
                                   "bob"},
-                      KeyringCase{"NoUserNameBeforeOrAfter", "", "", "typed", {}, {}, ""}),
+                      KeyringCase{"NoUserBeforeOrAfter", "", "", "typed", {}, {}, ""}),
     [](const ::testing::TestParamInfo<KeyringCase>& info) { return info.param.name; });
 
-TEST_F(PreferencesSaveTest, AKeyringFailureStoresNothingElseAndReportsTheStatus) {
+TEST_F(PreferencesSaveTest, KeyringFailureStoresNothingAndReportsTheStatus) {
     storePrevious("alice", "old");
     const Values before = defaults->values;
     constexpr OSStatus interactionNotAllowed = -25308;
@@ -256,7 +250,7 @@ TEST_F(PreferencesSaveTest, AUserNameWithAColonIsRefusedBeforeAnythingIsStored) 
     EXPECT_TRUE(keyring.calls().empty());
 }
 
-TEST_F(PreferencesSaveTest, ALockedUserNameWithAColonIsTheOrganisationsAndSaves) {
+TEST_F(PreferencesSaveTest, LockedUserWithAColonIsTheOrganisationsAndSaves) {
     defaults->organisation["username"] = {"corp:bob", true};
     const PreferencesSaveOutcome outcome = savePreferences(
         {"https://quota.example.net", "files.example.net", "corp:bob", ""}, keyring);

@@ -1,12 +1,10 @@
 #include "QuotaClient.h"
 
-#include "FakeSecureItemStore.h"
-#include "FakeUserDefaults.h"
+#include "FetchResults.h"
 #include "Keychain.h"
-#include "ManualQueue.h"
-#include "ScriptedHttpSession.h"
+#include "SampleReports.h"
+#include "ScriptedClientTest.h"
 #include "SerialQueue.h"
-#include "VirtualClock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,20 +14,11 @@
 namespace larchwell {
 namespace {
 
-using testing::ManualQueue;
-using testing::ScriptedHttpSession;
-using testing::VirtualClock;
 using Kind = QuotaError::Kind;
 
-constexpr const char* serviceURL = "https://quota.example.org";
 constexpr const char* requestURL = "https://quota.example.org/quota";
 
-std::string report(const std::string& session = {}) {
-    std::string body = R"({"user":"alice","space":{"used":1,"soft":2,"quota":3,"status":"ok"})";
-    if (!session.empty())
-        body += R"(,"session":)" + session;
-    return body + "}";
-}
+using testing::sampleReportJson;
 
 std::string tokenBlock(const std::string& token, std::int64_t expiresAt) {
     return R"({"token":")" + token + R"(","expires_at":)" + std::to_string(expiresAt) +
@@ -42,24 +31,16 @@ struct Outcome {
     std::optional<FetchResult> result;
 
     bool done() const { return calls > 0; }
-    bool failedWith(Kind kind) const {
-        const auto* error = result ? std::get_if<QuotaError>(&*result) : nullptr;
-        return error && error->kind == kind;
-    }
+    bool failedWith(Kind kind) const { return testing::failedWith(result, kind); }
     bool succeeded() const { return result && std::holds_alternative<Quota>(*result); }
 };
 
-class QuotaClientTest : public ::testing::Test {
+class QuotaClientTest : public testing::ScriptedClientTest {
   protected:
     void SetUp() override {
-        Settings::useStore(defaults);
-        Settings::setServerURL(serviceURL);
         Settings::setShareHost("files.example.org");
-        Settings::setUsername("alice");
-        Keychain::savePassword(*keychain, "alice", "secret");
-        client = QuotaClient::create({mainQueue, keychainQueue, session, clock, keychain});
+        ScriptedClientTest::SetUp();
     }
-    void TearDown() override { Settings::useStore(nullptr); }
 
     std::shared_ptr<Outcome> fetch(bool userInitiated = false) {
         auto outcome = std::make_shared<Outcome>();
@@ -68,16 +49,6 @@ class QuotaClientTest : public ::testing::Test {
             outcome->result = std::move(result);
         });
         return outcome;
-    }
-
-    // Runs the keychain queue and the main queue until neither has work.
-    void drain() {
-        while (keychainQueue->runUntilIdle() + mainQueue->runUntilIdle() > 0) {
-        }
-    }
-
-    std::shared_ptr<ScriptedHttpSession::Task> lastTask() {
-        return session->tasks.empty() ? nullptr : session->tasks.back();
     }
 
     // Fetches, answers the request with the body, and drains.
@@ -89,16 +60,6 @@ class QuotaClientTest : public ::testing::Test {
         drain();
         return outcome;
     }
-
-    std::shared_ptr<testing::FakeUserDefaults> defaults =
-        std::make_shared<testing::FakeUserDefaults>();
-    std::shared_ptr<ManualQueue> mainQueue = std::make_shared<ManualQueue>();
-    std::shared_ptr<ManualQueue> keychainQueue = std::make_shared<ManualQueue>();
-    std::shared_ptr<ScriptedHttpSession> session = std::make_shared<ScriptedHttpSession>();
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-    std::shared_ptr<testing::FakeSecureItemStore> keychain =
-        std::make_shared<testing::FakeSecureItemStore>();
-    std::shared_ptr<QuotaClient> client;
 };
 
 TEST_F(QuotaClientTest, BasicFirstThenBearerWithTheTokenOfTheReport) {
@@ -114,7 +75,8 @@ TEST_F(QuotaClientTest, BasicFirstThenBearerWithTheTokenOfTheReport) {
     ASSERT_EQ(task->request.headers.size(), 2u);
     EXPECT_EQ(task->header("Accept"), "application/json");
     EXPECT_EQ(task->header("Authorization"), "Basic YWxpY2U6c2VjcmV0"); // alice:secret
-    task->answer(200, report(tokenBlock("tok-1", static_cast<std::int64_t>(clock->now()) + 3600)));
+    task->answer(
+        200, sampleReportJson(tokenBlock("tok-1", static_cast<std::int64_t>(clock->now()) + 3600)));
     EXPECT_FALSE(first->done()) << "delivered through the main queue";
     drain();
     EXPECT_EQ(first->calls, 1);
@@ -123,7 +85,7 @@ TEST_F(QuotaClientTest, BasicFirstThenBearerWithTheTokenOfTheReport) {
     auto second = fetch();
     ASSERT_EQ(session->tasks.size(), 2u) << "a usable token is sent at once";
     EXPECT_EQ(lastTask()->header("Authorization"), "Bearer tok-1");
-    lastTask()->answer(200, report());
+    lastTask()->answer(200, sampleReportJson());
     drain();
     EXPECT_TRUE(second->succeeded());
 
@@ -142,7 +104,7 @@ TEST_F(QuotaClientTest, TokenIsSentOnlyWhileMoreThanThirtySecondsRemain) {
         client->resetSession();
         const auto now = static_cast<std::int64_t>(clock->now());
         const std::int64_t expiresAt = c.expiresIn == 0 ? 0 : now + std::int64_t(c.expiresIn);
-        fetchAnswered(200, report(tokenBlock("tok", expiresAt)));
+        fetchAnswered(200, sampleReportJson(tokenBlock("tok", expiresAt)));
         fetch();
         drain();
         const std::string authorization = lastTask()->header("Authorization");
@@ -151,7 +113,7 @@ TEST_F(QuotaClientTest, TokenIsSentOnlyWhileMoreThanThirtySecondsRemain) {
 }
 
 TEST_F(QuotaClientTest, RejectedTokenFallsBackToBasicWithinTheSameFetch) {
-    fetchAnswered(200, report(tokenBlock("tok-1", 0)));
+    fetchAnswered(200, sampleReportJson(tokenBlock("tok-1", 0)));
     auto outcome = fetch();
     ASSERT_EQ(lastTask()->header("Authorization"), "Bearer tok-1");
     lastTask()->answer(401, "");
@@ -159,7 +121,7 @@ TEST_F(QuotaClientTest, RejectedTokenFallsBackToBasicWithinTheSameFetch) {
     EXPECT_FALSE(outcome->done()) << "the Basic attempt decides the fetch";
     ASSERT_EQ(session->tasks.size(), 3u);
     EXPECT_EQ(lastTask()->header("Authorization"), "Basic YWxpY2U6c2VjcmV0");
-    lastTask()->answer(200, report());
+    lastTask()->answer(200, sampleReportJson());
     drain();
     EXPECT_EQ(outcome->calls, 1);
     EXPECT_TRUE(outcome->succeeded());
@@ -170,7 +132,8 @@ TEST_F(QuotaClientTest, RejectedTokenFallsBackToBasicWithinTheSameFetch) {
 }
 
 TEST_F(QuotaClientTest, ReportWithATokenThatCannotTravelIsShownAndBasicFollows) {
-    const auto first = fetchAnswered(200, report(tokenBlock(R"(tok\r\nX-Injected: 1)", 0)));
+    const auto first =
+        fetchAnswered(200, sampleReportJson(tokenBlock(R"(tok\r\nX-Injected: 1)", 0)));
     ASSERT_TRUE(first->succeeded()) << "the report still shows";
     EXPECT_EQ(std::get<Quota>(*first->result).user, "alice");
 
@@ -179,7 +142,7 @@ TEST_F(QuotaClientTest, ReportWithATokenThatCannotTravelIsShownAndBasicFollows) 
     drain();
     ASSERT_EQ(session->tasks.size(), 2u);
     EXPECT_EQ(lastTask()->header("Authorization"), "Basic YWxpY2U6c2VjcmV0");
-    lastTask()->answer(200, report(tokenBlock("tok-2", 0)));
+    lastTask()->answer(200, sampleReportJson(tokenBlock("tok-2", 0)));
     drain();
     EXPECT_TRUE(second->succeeded());
 
@@ -187,7 +150,7 @@ TEST_F(QuotaClientTest, ReportWithATokenThatCannotTravelIsShownAndBasicFollows) 
     EXPECT_EQ(lastTask()->header("Authorization"), "Bearer tok-2") << "a sound token is used";
 }
 
-TEST_F(QuotaClientTest, RefusedBasicCredentialsAreNotSentAgainUntilSomethingChanges) {
+TEST_F(QuotaClientTest, RefusedCredentialsAreNotSentAgainUntilAChange) {
     EXPECT_TRUE(fetchAnswered(401, "")->failedWith(Kind::unauthorized));
     ASSERT_EQ(session->tasks.size(), 1u);
 
@@ -206,7 +169,7 @@ TEST_F(QuotaClientTest, RefusedBasicCredentialsAreNotSentAgainUntilSomethingChan
     fetch(/*userInitiated=*/true);
     drain();
     EXPECT_EQ(session->tasks.size(), 3u) << "the user's refresh tries again";
-    lastTask()->answer(200, report());
+    lastTask()->answer(200, sampleReportJson());
     drain();
     Keychain::savePassword(*keychain, "alice", "secret");
     fetch();
@@ -215,7 +178,7 @@ TEST_F(QuotaClientTest, RefusedBasicCredentialsAreNotSentAgainUntilSomethingChan
 }
 
 TEST_F(QuotaClientTest, ChangedSettingsSupersedeTheRequestInFlight) {
-    fetchAnswered(200, report(tokenBlock("tok-1", 0)));
+    fetchAnswered(200, sampleReportJson(tokenBlock("tok-1", 0)));
     auto inFlight = fetch();
     auto bearerTask = lastTask();
     Settings::setShareHost("files.example.org "); // white space alone is a change
@@ -225,7 +188,7 @@ TEST_F(QuotaClientTest, ChangedSettingsSupersedeTheRequestInFlight) {
     drain();
     EXPECT_TRUE(inFlight->failedWith(Kind::cancelled));
     EXPECT_EQ(lastTask()->header("Authorization").rfind("Basic ", 0), 0u) << "token dropped";
-    lastTask()->answer(200, report());
+    lastTask()->answer(200, sampleReportJson());
     drain();
     EXPECT_TRUE(next->succeeded());
 }
@@ -234,13 +197,13 @@ TEST_F(QuotaClientTest, LateAnswerOfAnOldBindingRecordsNothing) {
     auto old = fetch();
     drain();
     // The answer, with a token, is on its way to the main thread when the settings change.
-    lastTask()->answer(200, report(tokenBlock("stale", 0)));
+    lastTask()->answer(200, sampleReportJson(tokenBlock("stale", 0)));
     Settings::setUsername("bob");
     Keychain::savePassword(*keychain, "bob", "pw");
     fetch();
     drain();
     EXPECT_TRUE(old->failedWith(Kind::cancelled));
-    lastTask()->answer(200, report());
+    lastTask()->answer(200, sampleReportJson());
     drain();
     fetch();
     drain();
@@ -249,7 +212,7 @@ TEST_F(QuotaClientTest, LateAnswerOfAnOldBindingRecordsNothing) {
 }
 
 TEST_F(QuotaClientTest, EquivalentSpellingsOfTheURLAreOneBinding) {
-    fetchAnswered(200, report(tokenBlock("tok-1", 0)));
+    fetchAnswered(200, sampleReportJson(tokenBlock("tok-1", 0)));
     Settings::setServerURL("  https://quota.example.org/quota/ ");
     fetch();
     EXPECT_EQ(lastTask()->header("Authorization"), "Bearer tok-1");
@@ -257,7 +220,7 @@ TEST_F(QuotaClientTest, EquivalentSpellingsOfTheURLAreOneBinding) {
 }
 
 TEST_F(QuotaClientTest, RefusedURLFailsAtOnceAndKeepsTheState) {
-    fetchAnswered(200, report(tokenBlock("tok-1", 0)));
+    fetchAnswered(200, sampleReportJson(tokenBlock("tok-1", 0)));
     const size_t sent = session->tasks.size();
     for (const auto& [url, kind] :
          {std::pair{"http://quota.example.org", Kind::insecureURL}, std::pair{"", Kind::badURL}}) {
@@ -273,7 +236,7 @@ TEST_F(QuotaClientTest, RefusedURLFailsAtOnceAndKeepsTheState) {
 }
 
 TEST_F(QuotaClientTest, ResetSessionCancelsTheRequestAndStartsOver) {
-    fetchAnswered(200, report(tokenBlock("tok-1", 0)));
+    fetchAnswered(200, sampleReportJson(tokenBlock("tok-1", 0)));
     auto inFlight = fetch();
     client->resetSession();
     drain();
@@ -323,7 +286,7 @@ TEST_F(QuotaClientTest, ReleasedClientCompletesWorkInFlightAsCancelled) {
     auto atServer = fetch();
     drain();
     client.reset();
-    lastTask()->answer(200, report());
+    lastTask()->answer(200, sampleReportJson());
     drain();
     EXPECT_EQ(atServer->calls, 1);
     EXPECT_TRUE(atServer->failedWith(Kind::cancelled));
@@ -401,7 +364,7 @@ TEST_F(QuotaClientTest, FileServerPasswordIsUsedUnderItsOwnAccount) {
     }
 }
 
-TEST_F(QuotaClientTest, RefusedFileServerItemIsNotAskedForAgainUntilTheUserRefreshes) {
+TEST_F(QuotaClientTest, RefusedFileServerItemIsNotAskedAgainUntilRefresh) {
     Keychain::deletePassword(*keychain, "alice");
     keychain->scriptInternetPasswordStatus(KeychainStatus::userCanceled);
     EXPECT_TRUE([&] {
@@ -422,7 +385,7 @@ TEST_F(QuotaClientTest, RefusedFileServerItemIsNotAskedForAgainUntilTheUserRefre
     EXPECT_GT(keychain->internetPasswordQueries(), queries) << "the user asked: ask again";
 }
 
-TEST_F(QuotaClientTest, DismissedUnlockPromptIsTheAnswerUntilTheUserRefreshesOrSaves) {
+TEST_F(QuotaClientTest, DismissedUnlockPromptHoldsUntilRefreshOrSave) {
     for (int i = 0; i < 10; ++i)
         keychain->scriptStatus(testing::FakeSecureItemStore::Call::copyData,
                                KeychainStatus::userCanceled);
@@ -460,7 +423,7 @@ TEST_F(QuotaClientTest, NonASCIICredentialsAreEncodedAsUTF8) {
     EXPECT_EQ(lastTask()->header("Authorization"), "Basic asO8cmdlbjpww6Rzc3dvcnQ=");
 }
 
-TEST(QuotaClientCredentials, ResolutionFollowsOwnPasswordThenTheFileServerInItsDomain) {
+TEST(QuotaClientCredentials, OwnPasswordThenTheFileServerInItsDomain) {
     using Lookup = Settings::CredentialLookup;
     using Refusals = QuotaClient::Refusals;
     constexpr OSStatus stored = KeychainStatus::success;

@@ -3,6 +3,8 @@
 #include "FakeNotifier.h"
 #include "FakeUserDefaults.h"
 #include "Localization.h"
+#include "SampleReports.h"
+#include "ScopedSettingsStore.h"
 #include "Settings.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +19,13 @@ using Urgency = Notification::Urgency;
 // A report whose space dimension has `status` at `used` of soft 100, hard 200; files ok.
 Quota report(Status status, double used = 50) {
     Quota quota;
-    quota.space = Dimension{used, 100, 200, std::string(rawValue(status))};
+    quota.space = dimension(used, 100, 200, status);
     quota.objects = Dimension{10, 100, 200, "ok"};
     return quota;
 }
 
 class QuotaNotificationsTest : public ::testing::Test {
   protected:
-    void SetUp() override { Settings::useStore(defaults); }
-    void TearDown() override { Settings::useStore(nullptr); }
-
     // Feeds the statuses in order; the statuses of the notifications shown on the way.
     std::vector<std::string> summariesFor(std::initializer_list<Status> statuses) {
         const std::size_t before = notifier->shown.size();
@@ -39,6 +38,7 @@ class QuotaNotificationsTest : public ::testing::Test {
     }
 
     std::shared_ptr<FakeUserDefaults> defaults = std::make_shared<FakeUserDefaults>();
+    ScopedSettingsStore settings{defaults};
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
     QuotaNotifications notifications{notifier};
 };
@@ -82,7 +82,7 @@ TEST_F(QuotaNotificationsTest, TheTitlesStatusCountsNotTheReportsOwn) {
     EXPECT_EQ(notifier->shown[0].summary, label(Status::approachHard));
 }
 
-TEST_F(QuotaNotificationsTest, AQuotaNotificationNamesTheLargerUsageAndOpensThePanel) {
+TEST_F(QuotaNotificationsTest, NamesTheLargerUsageAndOpensThePanel) {
     const Locale en{"en_US"};
     Quota quota = report(Status::soft, 150);                  // space 75 % of the hard limit
     quota.objects = Dimension{90, 100, 200, "approach_soft"}; // files 90 % of the soft limit
@@ -123,7 +123,7 @@ TEST_F(QuotaNotificationsTest, UrgencyIsCriticalOnlyAtTheHardLimit) {
     }
 }
 
-TEST_F(QuotaNotificationsTest, CredentialTroubleNotifiesOnceUntilAReportArrives) {
+TEST_F(QuotaNotificationsTest, CredentialTroubleNotifiesOnceUntilAReport) {
     notifications.observe(QuotaError::of(Kind::unauthorized));
     notifications.observe(QuotaError::of(Kind::unauthorized));
     notifications.observe(QuotaError::of(Kind::notConfigured));
@@ -155,7 +155,7 @@ TEST_F(QuotaNotificationsTest, OtherFailuresNeitherNotifyNorForgetTheStatus) {
     EXPECT_EQ(notifier->shown.size(), 1u);
 }
 
-TEST_F(QuotaNotificationsTest, SwitchedOffNothingIsShownAndNothingOldIsAnnouncedLater) {
+TEST_F(QuotaNotificationsTest, SwitchedOffShowsNothingNowOrLater) {
     ASSERT_TRUE(Settings::setNotifications(false));
     notifications.observe(report(Status::soft));
     notifications.observe(QuotaError::of(Kind::unauthorized));

@@ -41,7 +41,7 @@ TEST_F(BundleSearchTest, LaterCandidatesAreTriedInOrder) {
     EXPECT_FALSE(findLocalizationBundle(main()).diagnostic);
 }
 
-TEST_F(BundleSearchTest, MissingBundleFallsBackToTheMainBundleWithOneDiagnostic) {
+TEST_F(BundleSearchTest, MissingBundleFallsBackToMainWithOneDiagnostic) {
     fs::create_directories(executables());
     temp.write(fs::path("app/share/larchwell") / bundleName(), "a file is not a bundle");
     const auto search = findLocalizationBundle(main());

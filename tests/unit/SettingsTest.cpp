@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "FakeUserDefaults.h"
+#include "ScopedSettingsStore.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,11 @@ namespace {
 
 class SettingsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Settings::useStore(store);
-        Settings::registerDefaults();
-    }
-    void TearDown() override { Settings::useStore(nullptr); }
+    void SetUp() override { Settings::registerDefaults(); }
 
     std::shared_ptr<testing::FakeUserDefaults> store =
         std::make_shared<testing::FakeUserDefaults>();
+    testing::ScopedSettingsStore settings{store};
 };
 
 TEST_F(SettingsTest, FirstRunReadsTheBuildDefaultsAndWritesNothing) {
@@ -67,7 +65,7 @@ TEST_F(SettingsTest, ARefusedWriteIsReportedAndChangesNothing) {
     EXPECT_EQ(Settings::username(), "");
 }
 
-TEST_F(SettingsTest, TheUsersValueOverTheOrganisationsOverTheBuildDefaultPerKey) {
+TEST_F(SettingsTest, UserOverOrganisationOverBuildDefaultPerKey) {
     store->organisation["serverURL"] = {"https://quota.org.example", false};
     store->organisation["shareHost"] = {"fs.org.example", false};
     store->values["shareHost"] = "mine.example.net";

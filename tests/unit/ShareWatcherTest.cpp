@@ -77,7 +77,7 @@ TEST(ShareWatcherClassification, GvfsShareURIsBecomeTwoSlashNames) {
               Hosts{"fe80::1"});
 }
 
-TEST(ShareWatcher, ReportsEventsOnlyOnceItHasAnActionAndReadsTheTableAfreshEachTime) {
+TEST(ShareWatcher, ReportsOnlyWithAnActionAndRereadsTheTableEachTime) {
     const auto mounts = std::make_shared<testing::FakeMounts>();
     ShareWatcher watcher(testing::fakeMountTable(mounts), testing::fakeMountEvents(mounts));
     ASSERT_TRUE(mounts->handler) << "listens from its creation";

@@ -1,14 +1,11 @@
 #include "StatusController.h"
 
-#include "FakeSecureItemStore.h"
-#include "FakeUserDefaults.h"
 #include "Keychain.h"
 #include "Localization.h"
-#include "ManualQueue.h"
-#include "ScriptedHttpSession.h"
+#include "SampleReports.h"
+#include "ScriptedClientTest.h"
 #include "StatusFakes.h"
 #include "StatusTitle.h"
-#include "VirtualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -17,24 +14,18 @@ namespace {
 
 using namespace larchwell::testing;
 
-constexpr const char* goodReport =
-    R"({"user":"alice","space":{"used":50,"soft":100,"quota":200,"status":"ok"}})";
+const std::string goodReport = sampleReportJson();
 
-class StatusControllerTest : public ::testing::Test {
+class StatusControllerTest : public ScriptedClientTest {
   protected:
     void SetUp() override {
-        Settings::useStore(defaults);
-        Settings::setServerURL("https://quota.example.org");
-        Settings::setUsername("alice");
-        Keychain::savePassword(*keychain, "alice", "secret");
-
+        ScriptedClientTest::SetUp();
         auto item = std::make_unique<RecordingStatusItem>();
         auto pop = std::make_unique<RecordingPopover>();
         auto monitor = std::make_unique<ManualPathMonitor>();
         statusItem = item.get();
         popover = pop.get();
         pathMonitor = monitor.get();
-        client = QuotaClient::create({mainQueue, keychainQueue, session, clock, keychain});
         controller = StatusController::create({
             mainQueue,
             client,
@@ -51,12 +42,7 @@ class StatusControllerTest : public ::testing::Test {
             [this](const FetchResult& result) { shownResults.push_back(result); },
         });
     }
-    void TearDown() override { Settings::useStore(nullptr); }
 
-    void drain() {
-        while (keychainQueue->runUntilIdle() + mainQueue->runUntilIdle() > 0) {
-        }
-    }
     // Answers the newest request and lets the completion run.
     void answer(long status = 200, const std::string& body = goodReport) {
         drain();
@@ -75,12 +61,6 @@ class StatusControllerTest : public ::testing::Test {
         drain();
     }
 
-    std::shared_ptr<FakeUserDefaults> defaults = std::make_shared<FakeUserDefaults>();
-    std::shared_ptr<ManualQueue> mainQueue = std::make_shared<ManualQueue>();
-    std::shared_ptr<ManualQueue> keychainQueue = std::make_shared<ManualQueue>();
-    std::shared_ptr<ScriptedHttpSession> session = std::make_shared<ScriptedHttpSession>();
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-    std::shared_ptr<FakeSecureItemStore> keychain = std::make_shared<FakeSecureItemStore>();
     std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
     std::shared_ptr<RecordingApplication> application = std::make_shared<RecordingApplication>();
     std::shared_ptr<RecordingPreferences::Record> prefs =
@@ -90,7 +70,6 @@ class StatusControllerTest : public ::testing::Test {
     RecordingStatusItem* statusItem = nullptr;
     RecordingPopover* popover = nullptr;
     ManualPathMonitor* pathMonitor = nullptr;
-    std::shared_ptr<QuotaClient> client;
     std::shared_ptr<StatusController> controller;
 };
 
@@ -107,7 +86,7 @@ TEST_F(StatusControllerTest, StartShowsTheItemAndPollsOnce) {
     EXPECT_EQ(requests(), 1u);
 
     answer();
-    const FetchResult parsed = parse(std::string(goodReport), 200, std::nullopt);
+    const FetchResult parsed = parse(goodReport, 200, std::nullopt);
     const PanelContent expected = renderReport(std::get<Quota>(parsed), currentLocale());
     EXPECT_EQ(statusItem->title(), expected.statusTitle);
     EXPECT_EQ(statusItem->description, expected.statusDescription);
@@ -183,7 +162,7 @@ TEST_F(StatusControllerTest, OfflinePausesPollingAndTheReturnPollsAgain) {
     EXPECT_EQ(requests(), 2u);
 }
 
-TEST_F(StatusControllerTest, FailureOfAFetchOutstandingWhenOfflineOnlyRestoresTheTitle) {
+TEST_F(StatusControllerTest, InFlightFetchFailingOfflineOnlyRestoresTheTitle) {
     controller->start();
     answer();
     const std::string title = statusItem->title();
@@ -198,7 +177,7 @@ TEST_F(StatusControllerTest, FailureOfAFetchOutstandingWhenOfflineOnlyRestoresTh
     EXPECT_EQ(requests(), 2u);
 }
 
-TEST_F(StatusControllerTest, SavingPreferencesDuringAFetchCancelsItAndFetchesOnceMore) {
+TEST_F(StatusControllerTest, SavingPreferencesMidFetchCancelsItAndFetchesAgain) {
     controller->start();
     drain();
     controller->openPreferences();

@@ -23,4 +23,8 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
                       [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
+    return equalsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
 } // namespace larchwell

@@ -2,6 +2,7 @@
 // client (read-accessible-tree, pyatspi) on the accessibility bus of a private session; and the
 // popover used with the keyboard alone, by key presses on the X server (xdotool).
 
+#include "EventLoop.h"
 #include "FakeSecureItemStore.h"
 #include "FakeUserDefaults.h"
 #include "Formatting.h"
@@ -10,16 +11,16 @@
 #include "PanelView.h"
 #include "PopoverWindow.h"
 #include "PreferencesWindowController.h"
+#include "SampleReports.h"
+#include "ScopedSettingsStore.h"
 #include "Settings.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QThread>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@
 
 namespace larchwell {
 namespace {
+
+using testing::waitUntil;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -51,42 +54,21 @@ void expectTreeMatches(const QJsonObject& expected) {
                  {QString::number(QCoreApplication::applicationPid()),
                   QString::fromUtf8(QJsonDocument(expected).toJson(QJsonDocument::Compact))});
     ASSERT_TRUE(reader.waitForStarted(10'000));
-    QElapsedTimer clock;
-    clock.start();
-    while (reader.state() != QProcess::NotRunning && clock.elapsed() < 120'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
+    waitUntil([&] { return reader.state() == QProcess::NotRunning; }, 120);
     ASSERT_EQ(reader.state(), QProcess::NotRunning) << "the reader did not finish";
     EXPECT_EQ(reader.exitCode(), 0) << reader.readAll().toStdString();
-}
-
-void runEventsUntil(const std::function<bool()>& done, int milliseconds = 10'000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
 }
 
 // One key pressed and released on the X server, as from the keyboard.
 void pressKey(const char* key) {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
-    runEventsUntil([&] { return xdotool.state() == QProcess::NotRunning; });
+    waitUntil([&] { return xdotool.state() == QProcess::NotRunning; });
     ASSERT_EQ(xdotool.exitCode(), 0) << key;
 }
 
-Dimension dimension(double used, double soft, double hard, Status status) {
-    return {used, soft, hard, std::string(rawValue(status))};
-}
-
 TEST(Accessibility, ThePopoversGaugesTableLinesAndButtonsAreRead) {
-    Quota quota;
-    quota.user = "alice";
-    quota.space = dimension(110e9, 100e9, 120e9, Status::soft);
-    quota.objects = dimension(90'000, 100'000, 120'000, Status::approachSoft);
+    const Quota quota = testing::pastSoftLimit();
     const Locale locale = currentLocale();
     const PanelContent content = renderReport(quota, locale);
     PopoverWindow popover([] { return QRect(600, 0, 22, 22); });
@@ -131,7 +113,7 @@ TEST(Accessibility, TheKeyboardAloneUsesThePopover) {
         QWidget* widget = QApplication::focusWidget();
         return widget ? widget->objectName().toStdString() : std::string("none");
     };
-    runEventsUntil([&] { return popover.window()->isVisible() && focused() != "none"; });
+    waitUntil([&] { return popover.window()->isVisible() && focused() != "none"; });
     ASSERT_EQ(focused(), "refreshButton") << "the popover did not take the keyboard";
 
     const std::pair<const char*, const char*> moves[] = {{"Tab", "preferencesButton"},
@@ -141,24 +123,23 @@ TEST(Accessibility, TheKeyboardAloneUsesThePopover) {
                                                          {"shift+Tab", "preferencesButton"}};
     for (const auto& [key, next] : moves) {
         pressKey(key);
-        runEventsUntil([&, next = next] { return focused() == next; }, 5'000);
+        waitUntil([&, next = next] { return focused() == next; }, 5);
         EXPECT_EQ(focused(), next) << "after " << key;
     }
     pressKey("Return");
-    runEventsUntil([&] { return !pressed.empty(); });
+    waitUntil([&] { return !pressed.empty(); });
     EXPECT_EQ(pressed, std::vector<std::string>{"preferences"});
     pressKey("space");
-    runEventsUntil([&] { return pressed.size() == 2; });
+    waitUntil([&] { return pressed.size() == 2; });
     EXPECT_EQ(pressed.size(), 2u);
 
     pressKey("Escape");
-    runEventsUntil([&] { return !popover.isShown(); });
+    waitUntil([&] { return !popover.isShown(); });
     EXPECT_FALSE(popover.isShown());
 }
 
 TEST(Accessibility, ThePreferencesFieldsAreLabelled) {
-    auto defaults = std::make_shared<testing::FakeUserDefaults>();
-    Settings::useStore(defaults);
+    const testing::ScopedSettingsStore settings(std::make_shared<testing::FakeUserDefaults>());
     Settings::registerDefaults();
     PreferencesWindowController controller({}, std::make_shared<testing::FakeSecureItemStore>());
     controller.showWindow();
@@ -170,7 +151,6 @@ TEST(Accessibility, ThePreferencesFieldsAreLabelled) {
                         }}};
     expectTreeMatches(expected);
     controller.close();
-    Settings::useStore(nullptr);
 }
 
 } // namespace

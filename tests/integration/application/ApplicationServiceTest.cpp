@@ -6,7 +6,6 @@
 #include "BuildConfig.h"
 #include "EventLoop.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -51,9 +50,3 @@ TEST(ApplicationService, TheCallerIsAnsweredBeforeASlowRequestRuns) {
 
 } // namespace
 } // namespace larchwell
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

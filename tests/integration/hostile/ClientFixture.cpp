@@ -1,6 +1,5 @@
 #include "ClientFixture.h"
 
-#include "Keychain.h"
 #include "SerialQueue.h"
 
 #include <algorithm>
@@ -94,17 +93,10 @@ quotaservice::QuotaService::Options ClientTest::clientServiceOptions() {
     return options;
 }
 
-void ClientTest::SetUp() {
-    Settings::useStore(defaults);
-    Settings::setUsername("alice");
-    Keychain::savePassword(*keychain, "alice", password);
-}
-
 void ClientTest::TearDown() {
     // Closes its connections first, so that the servers stop at once.
     client.reset();
     session.reset();
-    Settings::useStore(nullptr);
 }
 
 void ClientTest::connect(const std::string& base, CurlHttpSession::Options options,
@@ -118,10 +110,7 @@ void ClientTest::connect(const std::string& base, CurlHttpSession::Options optio
 }
 
 FetchResult ClientTest::fetch(bool userInitiated) {
-    std::optional<FetchResult> result;
-    client->fetch(userInitiated, [&](FetchResult r) { result = std::move(r); });
-    EXPECT_TRUE(mainQueue->runUntil([&] { return result.has_value(); }, patience));
-    return result.value_or(QuotaError::of(QuotaError::Kind::cancelled));
+    return ClientUser::fetch(*client, userInitiated, patience);
 }
 
 std::string ClientTest::describe(const FetchResult& result) {

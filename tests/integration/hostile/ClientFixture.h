@@ -2,13 +2,10 @@
 // What the hostile-server, fault and secret tests share: the real quota client over a recording
 // libcurl session, in-memory settings and keychain, and a main queue that the test runs.
 
+#include "ClientUser.h"
 #include "CurlHttpSession.h"
-#include "FakeSecureItemStore.h"
-#include "FakeUserDefaults.h"
 #include "HttpFixture.h"
-#include "ManualQueue.h"
 #include "QuotaClient.h"
-#include "VirtualClock.h"
 
 #include <mutex>
 #include <optional>
@@ -61,7 +58,7 @@ class StderrCapture {
     std::thread reader_;
 };
 
-class ClientTest : public HttpTest {
+class ClientTest : public HttpTest, protected ClientUser {
   protected:
     // Distinctive, so that a search for them finds nothing by accident.
     static constexpr const char* password = "Zq7-hostile-pw";
@@ -71,11 +68,12 @@ class ClientTest : public HttpTest {
     static constexpr const char* fileServerPassword = "Fs9-share-pw";
     static constexpr const char* fileServerCredentials = "Ym9iOkZzOS1zaGFyZS1wdw=="; // bob:...
 
+    ClientTest() : ClientUser(password) {}
+
     static void SetUpTestSuite();
     // The reference service knowing alice (password above) and bob (the file server's account).
     static quotaservice::QuotaService::Options clientServiceOptions();
 
-    void SetUp() override;
     void TearDown() override;
 
     // A fresh client for the service URL setting `base`, over a new session.
@@ -91,11 +89,6 @@ class ClientTest : public HttpTest {
     // /quota requests a service saw, whatever their credentials.
     static long served(const quotaservice::QuotaService& service);
 
-    std::shared_ptr<FakeUserDefaults> defaults = std::make_shared<FakeUserDefaults>();
-    std::shared_ptr<ManualQueue> mainQueue = std::make_shared<ManualQueue>();
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
-    std::shared_ptr<FakeSecureItemStore> keychain = std::make_shared<FakeSecureItemStore>();
     std::shared_ptr<RecordingSession> session;
     std::shared_ptr<QuotaClient> client;
 };

@@ -6,6 +6,7 @@
 #include "FakeUserDefaults.h"
 #include "Keychain.h"
 #include "QuotaClient.h"
+#include "ScopedSettingsStore.h"
 #include "SerialQueue.h"
 #include "ServiceProcess.h"
 #include "TemporaryDirectory.h"
@@ -112,7 +113,7 @@ TEST(ClientSoakTest, TenThousandFetchesLeaveMemoryDescriptorsAndThreadsAsTheyWer
     ASSERT_GT(service.port(), 0) << "the reference service did not start";
 
     auto defaults = std::make_shared<FakeUserDefaults>();
-    Settings::useStore(defaults);
+    const ScopedSettingsStore settings(defaults);
     Settings::setServerURL("http://127.0.0.1:" + std::to_string(service.port()));
     Settings::setUsername("alice");
     auto keychain = std::make_shared<FakeSecureItemStore>();
@@ -173,7 +174,6 @@ TEST(ClientSoakTest, TenThousandFetchesLeaveMemoryDescriptorsAndThreadsAsTheyWer
     EXPECT_EQ(bearer, total - total / basicEvery);
 
     client.reset();
-    Settings::useStore(nullptr);
 }
 
 } // namespace

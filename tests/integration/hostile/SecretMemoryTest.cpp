@@ -3,16 +3,12 @@
 // freed blocks included. The service runs as a program of its own, so that every copy found
 // would be the client's.
 
+#include "ClientUser.h"
 #include "CurlHttpSession.h"
-#include "FakeSecureItemStore.h"
-#include "FakeUserDefaults.h"
 #include "HttpFixture.h"
-#include "Keychain.h"
-#include "ManualQueue.h"
 #include "QuotaClient.h"
 #include "SerialQueue.h"
 #include "ServiceProcess.h"
-#include "VirtualClock.h"
 
 #include <cstring>
 #include <fstream>
@@ -79,35 +75,24 @@ TEST_F(SecretMemoryTest, NoCopyOfTheBasicHeaderOutlivesItsRequest) {
     ASSERT_GT(secure.port(), 0);
     ASSERT_EQ(occurrences(basicTail), 0) << "the scan finds what nobody made";
 
-    auto defaults = std::make_shared<FakeUserDefaults>();
-    Settings::useStore(defaults);
-    Settings::setUsername("alice");
-    auto keychain = std::make_shared<FakeSecureItemStore>();
-    Keychain::savePassword(*keychain, "alice", password);
-    auto mainQueue = std::make_shared<ManualQueue>();
-    auto clock = std::make_shared<VirtualClock>(
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+    ClientUser user(password);
     for (const std::string& url : {"http://127.0.0.1:" + std::to_string(plain.port()),
                                    "https://localhost:" + std::to_string(secure.port())}) {
         SCOPED_TRACE(url);
         Settings::setServerURL(url);
         auto client = QuotaClient::create(
-            {mainQueue, std::make_shared<SerialQueue>("memscan.Keychain"),
+            {user.mainQueue, std::make_shared<SerialQueue>("memscan.Keychain"),
              std::make_shared<CurlHttpSession>(CurlHttpSession::Options{.caFile = localCert()}),
-             clock, keychain});
+             user.clock, user.keychain});
         // Each round: one fetch with the password, two with the token it handed out.
         for (int round = 0; round < 3; ++round) {
             client->resetSession();
             for (int poll = 0; poll < 3; ++poll) {
-                std::optional<FetchResult> result;
-                client->fetch(false, [&](FetchResult r) { result = std::move(r); });
-                ASSERT_TRUE(mainQueue->runUntil([&] { return result.has_value(); }, patience));
-                ASSERT_TRUE(std::holds_alternative<Quota>(*result));
+                ASSERT_TRUE(std::holds_alternative<Quota>(user.fetch(*client, false, patience)));
                 EXPECT_EQ(occurrences(basicTail), 0) << "poll " << poll << " of round " << round;
             }
         }
     }
-    Settings::useStore(nullptr);
 
     EXPECT_EQ(occurrences(basicTail), 0);
     EXPECT_EQ(occurrences(pair), 0);

@@ -1,5 +1,7 @@
 #include "HttpFixture.h"
 
+#include "SampleReports.h"
+
 #include <csignal>
 #include <cstdlib>
 
@@ -45,8 +47,7 @@ void HttpTest::SetUpTestSuite() {
     // Would let curl log in by itself if it read .netrc.
     files->write(".netrc", "machine 127.0.0.1 login alice password s3cret\n");
     files->write("users.json", R"({"alice": {"password": "s3cret", "report": "alice.json"}})");
-    files->write("alice.json",
-                 R"({"user": "alice", "space": {"used": 50, "soft": 100, "quota": 200}})");
+    files->write("alice.json", sampleReportJson());
 
     struct Certificate {
         const char* file;

@@ -1,13 +1,11 @@
 // The quota client over the real libcurl session, against the reference service on loopback.
 
-#include "FakeSecureItemStore.h"
-#include "FakeUserDefaults.h"
+#include "ClientUser.h"
+#include "FetchResults.h"
 #include "HttpFixture.h"
 #include "Keychain.h"
-#include "ManualQueue.h"
 #include "QuotaClient.h"
 #include "SerialQueue.h"
-#include "VirtualClock.h"
 
 #include <optional>
 
@@ -24,8 +22,10 @@ Misbehaviour fault(Misbehaviour::Mode mode) {
     return result;
 }
 
-class QuotaClientServiceTest : public HttpTest {
+class QuotaClientServiceTest : public HttpTest, protected ClientUser {
   protected:
+    QuotaClientServiceTest() : ClientUser("s3cret") {}
+
     static QuotaService::Options httpsOptions() {
         auto options = serviceOptions();
         options.certFile = localCert();
@@ -33,15 +33,9 @@ class QuotaClientServiceTest : public HttpTest {
         return options;
     }
 
-    void SetUp() override {
-        Settings::useStore(defaults);
-        Settings::setUsername("alice");
-        Keychain::savePassword(*keychain, "alice", "s3cret");
-    }
     void TearDown() override {
         client.reset(); // closes its connections, so the service stops at once
         service.reset();
-        Settings::useStore(nullptr);
     }
 
     void connect(const QuotaService& service, bool https = false,
@@ -54,26 +48,13 @@ class QuotaClientServiceTest : public HttpTest {
 
     // Runs one fetch to its completion on this thread, standing in for the main thread.
     FetchResult fetch(bool userInitiated = false) {
-        std::optional<FetchResult> result;
-        client->fetch(userInitiated, [&](FetchResult r) { result = std::move(r); });
-        EXPECT_TRUE(mainQueue->runUntil([&] { return result.has_value(); }));
-        return result.value_or(QuotaError::of(Kind::cancelled));
-    }
-
-    static bool failedWith(const FetchResult& result, Kind kind) {
-        const auto* error = std::get_if<QuotaError>(&result);
-        return error && error->kind == kind;
+        return ClientUser::fetch(*client, userInitiated);
     }
     static std::string detail(const FetchResult& result) {
         const auto* error = std::get_if<QuotaError>(&result);
         return error ? error->detail : std::string();
     }
 
-    std::shared_ptr<FakeUserDefaults> defaults = std::make_shared<FakeUserDefaults>();
-    std::shared_ptr<ManualQueue> mainQueue = std::make_shared<ManualQueue>();
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
-    std::shared_ptr<FakeSecureItemStore> keychain = std::make_shared<FakeSecureItemStore>();
     std::unique_ptr<QuotaService> service;
     std::shared_ptr<QuotaClient> client;
 };

@@ -5,6 +5,7 @@
 // directory as well (it hides a tmpfs), so that one shows that a mount both sources see still
 // comes once. GVfs's own monitor is tried with a real GVfs daemon and its test backend.
 
+#include "EventLoop.h"
 #include "GvfsMounts.h"
 #include "KernelMounts.h"
 #include "QtMainQueue.h"
@@ -32,22 +33,8 @@ using namespace std::chrono_literals;
 
 constexpr const char* server = "files.example.org";
 
-// Runs the main loop until `done` holds or the bound passes; returns whether it held.
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-// Runs the main loop for a while, so that anything still under way arrives.
-void runFor(std::chrono::milliseconds span) {
-    runUntil([] { return false; }, span);
-}
+using testing::runEventsFor;
+using testing::waitUntil;
 
 class ShareWatcherMountTest : public ::testing::Test {
   protected:
@@ -100,15 +87,15 @@ TEST_F(ShareWatcherMountTest, SeesAShareComeAndGoWithOneNotificationEachOnTheMai
     ASSERT_FALSE(watcher->mountedServerHosts().contains(server));
 
     mount();
-    ASSERT_TRUE(runUntil([&] { return changes >= 1; })) << "no notification of the mount";
+    ASSERT_TRUE(waitUntil([&] { return changes >= 1; }, 20)) << "no notification of the mount";
     EXPECT_TRUE(watcher->mountedServerHosts().contains(server));
-    runFor(1s);
+    runEventsFor(1000);
     EXPECT_EQ(changes, 1) << "one mount, one notification";
 
     unmount();
-    ASSERT_TRUE(runUntil([&] { return changes >= 2; })) << "no notification of the unmount";
+    ASSERT_TRUE(waitUntil([&] { return changes >= 2; }, 20)) << "no notification of the unmount";
     EXPECT_FALSE(watcher->mountedServerHosts().contains(server));
-    runFor(1s);
+    runEventsFor(1000);
     EXPECT_EQ(changes, 2) << "one unmount, one notification";
 }
 
@@ -119,28 +106,28 @@ TEST_F(ShareWatcherMountTest, AMountThatTheVolumeMonitorShowsToo) {
     watcher->onChange = counter();
 
     mount("ramfs");
-    ASSERT_TRUE(runUntil([&] { return changes >= 1; })) << "no notification of the mount";
+    ASSERT_TRUE(waitUntil([&] { return changes >= 1; }, 20)) << "no notification of the mount";
     EXPECT_TRUE(watcher->mountedServerHosts().contains(server));
-    runFor(1s);
+    runEventsFor(1000);
     EXPECT_EQ(changes, 1) << "the kernel's table reports it; the volume monitor leaves it";
 
     unmount();
-    ASSERT_TRUE(runUntil([&] { return changes >= 2; })) << "no notification of the unmount";
-    runFor(1s);
+    ASSERT_TRUE(waitUntil([&] { return changes >= 2; }, 20)) << "no notification of the unmount";
+    runEventsFor(1000);
     EXPECT_EQ(changes, 2);
 }
 
 TEST_F(ShareWatcherMountTest, AMountBeforeTheActionIsSetIsDroppedNotKept) {
     const auto watcher = makeWatcher();
     mount();
-    runFor(1s);
+    runEventsFor(1000);
     watcher->onChange = counter();
-    runFor(500ms);
+    runEventsFor(500);
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(watcher->mountedServerHosts().contains(server));
 
     unmount();
-    EXPECT_TRUE(runUntil([&] { return changes == 1; })) << "listening all along";
+    EXPECT_TRUE(waitUntil([&] { return changes == 1; }, 20)) << "listening all along";
 }
 
 TEST_F(ShareWatcherMountTest, TheKernelsTableGivesNamesAsMountedEscapesUndone) {
@@ -164,7 +151,7 @@ TEST_F(ShareWatcherMountTest, ANotificationStillQueuedWhenTheWatcherGoesIsDroppe
     // Without running the main loop: the notification waits in its queue.
     std::this_thread::sleep_for(500ms);
     watcher.reset();
-    runFor(500ms);
+    runEventsFor(500);
     EXPECT_EQ(changes, 0);
 }
 
@@ -193,19 +180,19 @@ TEST_F(GvfsMountsTest, AMountFromBeforeTheMonitorOpenedAndThoseAfterAreReported)
     mountTestBackend(true);
     GvfsMounts gvfs(queue);
     gvfs.start([this] { ++changes; });
-    ASSERT_TRUE(runUntil([&] { return changes >= 1; })) << "the mount from before was missed";
+    ASSERT_TRUE(waitUntil([&] { return changes >= 1; }, 20)) << "the mount from before was missed";
     EXPECT_TRUE(gvfs.mountedFromNames().empty()) << "a GVfs mount, but no SMB share";
 
     mountTestBackend(false);
-    ASSERT_TRUE(runUntil([&] { return changes >= 2; })) << "no notification of the unmount";
+    ASSERT_TRUE(waitUntil([&] { return changes >= 2; }, 20)) << "no notification of the unmount";
     mountTestBackend(true);
-    ASSERT_TRUE(runUntil([&] { return changes >= 3; })) << "no notification of the mount";
+    ASSERT_TRUE(waitUntil([&] { return changes >= 3; }, 20)) << "no notification of the mount";
 }
 
 TEST_F(GvfsMountsTest, NothingMountedNothingReported) {
     GvfsMounts gvfs(queue);
     gvfs.start([this] { ++changes; });
-    runFor(1s);
+    runEventsFor(1000);
     EXPECT_EQ(changes, 0);
 }
 

@@ -3,10 +3,12 @@
 // them once per process, so each suite runs only under the host it names.
 
 #include "DBusMenuExporter.h"
+#include "EventLoop.h"
 #include "FakeNotifier.h"
 #include "FakeUserDefaults.h"
 #include "Localization.h"
 #include "PopoverWindow.h"
+#include "ScopedSettingsStore.h"
 #include "Settings.h"
 #include "StatusControllerFactory.h"
 #include "StatusTitle.h"
@@ -21,14 +23,12 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -39,27 +39,8 @@ namespace {
 const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
 
-// Runs the event loop until `done` holds, for at most `seconds`.
-bool waitUntil(const std::function<bool()>& done, int seconds = 10) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > seconds * 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void settle(int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
+using testing::runEventsFor;
+using testing::waitUntil;
 
 // The bus names the watcher has seen register, in order.
 QStringList registeredItems() {
@@ -222,12 +203,12 @@ TEST(StatusNotifierTray, TooltipClickMenuAndIconReachTheHost) {
     NewIconCounter counter;
     ASSERT_TRUE(QDBusConnection::sessionBus().connect(service, itemPath, itemInterface, "NewIcon",
                                                       &counter, SLOT(newIcon())));
-    settle(200);
+    runEventsFor(200);
     item.setTitle(title(Status::ok, "42%"));
     item.setTitle(title(Status::ok, "42\u00A0%")); // the same picture in another locale
     item.setTitle(markFetching(title(Status::ok, "42%")));
     ASSERT_TRUE(waitUntil([&] { return counter.count >= 1; }));
-    settle(300);
+    runEventsFor(300);
     EXPECT_EQ(counter.count, 1);
     const auto fetching = imageOfSize(iconPixmaps(service), 22);
     ASSERT_TRUE(fetching);
@@ -269,7 +250,7 @@ TEST(StatusNotifierTray, TooltipClickMenuAndIconReachTheHost) {
         event << found.captured(1).toInt() << QStringLiteral("clicked")
               << QVariant::fromValue(QDBusVariant(0)) << 0u;
         ASSERT_TRUE(call(event));
-        settle(200);
+        runEventsFor(200);
     };
     refreshAvailable = false;
     EXPECT_TRUE(aboutToShow()) << "a changed menu must be fetched again";
@@ -318,7 +299,7 @@ TEST(StatusNotifierTray, FactoryControllerShowsAFailureAndLeavesWhenStopped) {
         GTEST_SKIP() << "needs a StatusNotifierItem watcher (with-display --watcher)";
     auto defaults = std::make_shared<testing::FakeUserDefaults>();
     defaults->values = {{"serverURL", "http://127.0.0.1:9"}, {"username", "alice"}};
-    Settings::useStore(defaults);
+    const testing::ScopedSettingsStore settings(defaults);
     const qsizetype before = registeredItems().size();
 
     auto controller = makeStatusController(
@@ -353,7 +334,7 @@ TEST(LateStatusNotifierTray, ItemRegistersWhenAWatcherAppearsAndAgainWhenItResta
     TrayStatusItem item(false);
     item.setTitle(title(Status::soft, "97%"));
     item.setDescription("bob: space 97%, files 1% \u2013 soft");
-    settle(300);
+    runEventsFor(300);
     EXPECT_FALSE(item.isShown()) << "no tray shows it yet";
 
     QProcess watcher;
@@ -424,7 +405,7 @@ TEST(XEmbedTray, IconDocksAndAClickTogglesThePopoverBelowIt) {
     // A click on the item while the popover is open closes it, and only closes it.
     click(icon.center());
     EXPECT_TRUE(waitUntil([&] { return !popover.isShown(); }));
-    settle(500);
+    runEventsFor(500);
     EXPECT_FALSE(popover.isShown());
 
     // A click elsewhere closes it as well.
