@@ -259,6 +259,7 @@ class CurlHttpSession::Engine {
             int running = 0;
             CURLMcode code = curl_multi_perform(multi_, &running);
             finishCompleted();
+            cleanseStackAfterPassword();
             // Sleeps until a socket or one of curl's timers needs us, or a command wakes us:
             // an idle session never wakes up.
             if (code == CURLM_OK)
@@ -298,6 +299,7 @@ class CurlHttpSession::Engine {
             finish(transfer, cancelledAnswer());
             return;
         }
+        passwordOnStack_ = passwordOnStack_ || carriesPassword(transfer->request);
         if (auto failure = configure(*transfer)) {
             finish(transfer, failedAnswer(std::move(*failure)));
             return;
@@ -317,6 +319,17 @@ class CurlHttpSession::Engine {
     bool stopRequested() {
         std::lock_guard lock(mutex_);
         return stopping_;
+    }
+
+    // Building and sending a request with a password copies it through registers that a symbol
+    // resolution or a signal may save on this thread's stack: overwritten after every step while
+    // such a request is open, and once after it ends, before the thread sleeps.
+    void cleanseStackAfterPassword() {
+        if (!passwordOnStack_)
+            return;
+        cleanseStack();
+        passwordOnStack_ = std::ranges::any_of(
+            open_, [](const auto& entry) { return carriesPassword(entry.second->request); });
     }
 
     void awaitCommand() {
@@ -545,6 +558,7 @@ class CurlHttpSession::Engine {
     // The session's thread only.
     std::unordered_map<Transfer*, std::shared_ptr<Transfer>> open_;
     bool invalidated_ = false;
+    bool passwordOnStack_ = false;
 };
 
 class CurlHttpSession::Task final : public HttpTask {

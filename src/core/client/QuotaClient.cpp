@@ -266,6 +266,9 @@ void QuotaClient::sendBasic(const std::string& url, const Binding& binding,
                        completion(std::move(result));
                    });
     cleanse(authorization);
+    // The copies made on the way left the header in registers, which may have been saved on
+    // this thread's stack below.
+    cleanseStack();
 }
 
 void QuotaClient::performRequest(const std::string& url, const std::string& authorization,

@@ -11,4 +11,11 @@ void cleanse(std::string& text) {
     text.clear();
 }
 
+// Never inlined, so that its frame lies below the caller's; OPENSSL_cleanse cannot be removed as
+// a dead store.
+[[gnu::noinline]] void cleanseStack() {
+    unsigned char below[cleansedStackBytes];
+    OPENSSL_cleanse(below, sizeof below);
+}
+
 } // namespace larchwell

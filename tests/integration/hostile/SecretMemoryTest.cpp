@@ -1,7 +1,7 @@
 // What a core dump of the client would hold: after Basic and bearer fetches over HTTP and HTTPS,
 // the Basic form of the password (and user:password) is nowhere in the process's writable memory,
-// freed blocks included. The service runs as a program of its own, so that every copy found
-// would be the client's.
+// freed blocks and the threads' stacks included. The service runs as a program of its own, so
+// that every copy found would be the client's.
 
 #include "ClientUser.h"
 #include "CurlHttpSession.h"
@@ -11,9 +11,14 @@
 #include "ServiceProcess.h"
 
 #include <cstring>
+#include <elf.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sstream>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 namespace larchwell::testing {
 namespace {
@@ -59,7 +64,58 @@ long occurrences(const char* needle) {
     return found;
 }
 
+// Saves the vector registers below the stack pointer, as the dynamic linker's symbol resolver
+// and the kernel's signal frames do, so that a header the registers still hold lands on the
+// stack whatever the processor (the resolver's save area is larger, and so reaches deeper, on
+// some than on others).
+[[gnu::noinline]] void spillVectorRegisters() {
+#if defined(__x86_64__)
+    alignas(64) unsigned char area[4096];
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    __cpuid(1, eax, ebx, ecx, edx);
+    if (ecx & bit_OSXSAVE) {
+        // The XSAVE header must start zeroed; byte stores, so that no register is touched.
+        auto* header = reinterpret_cast<volatile unsigned char*>(area + 512);
+        for (int i = 0; i < 64; ++i)
+            header[i] = 0;
+        // x87, SSE, AVX and AVX-512 state in the standard layout: at most 2688 bytes.
+        asm volatile("xsave (%0)" : : "r"(area), "a"(0xffu), "d"(0u) : "memory");
+    } else {
+        asm volatile("fxsave (%0)" : : "r"(area) : "memory");
+    }
+#endif
+}
+
+// The real session, with the registers spilled as each request passes: what the client just
+// copied into the request is then on its thread's stack.
+class SpillingSession final : public HttpSession {
+  public:
+    explicit SpillingSession(std::shared_ptr<HttpSession> session) : session_(std::move(session)) {}
+    std::shared_ptr<HttpTask> dataTask(HttpRequest request, Completion completion) override {
+        spillVectorRegisters();
+        return session_->dataTask(std::move(request), std::move(completion));
+    }
+    void invalidateAndCancel() override { session_->invalidateAndCancel(); }
+
+  private:
+    std::shared_ptr<HttpSession> session_;
+};
+
+// Whether the program's own ELF binds every symbol at start-up: a resolution on first call
+// would save the registers on the stack after the client has wiped it.
+bool bindsNow() {
+    for (const ElfW(Dyn)* entry = _DYNAMIC; entry->d_tag != DT_NULL; ++entry)
+        if ((entry->d_tag == DT_FLAGS && (entry->d_un.d_val & DF_BIND_NOW)) ||
+            (entry->d_tag == DT_FLAGS_1 && (entry->d_un.d_val & DF_1_NOW)))
+            return true;
+    return false;
+}
+
 class SecretMemoryTest : public HttpTest {};
+
+TEST_F(SecretMemoryTest, TheProgramResolvesItsSymbolsAtStartUp) {
+    EXPECT_TRUE(bindsNow());
+}
 
 TEST_F(SecretMemoryTest, NoCopyOfTheBasicHeaderOutlivesItsRequest) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -76,23 +132,30 @@ TEST_F(SecretMemoryTest, NoCopyOfTheBasicHeaderOutlivesItsRequest) {
     ASSERT_EQ(occurrences(basicTail), 0) << "the scan finds what nobody made";
 
     ClientUser user(password);
-    for (const std::string& url : {"http://127.0.0.1:" + std::to_string(plain.port()),
-                                   "https://localhost:" + std::to_string(secure.port())}) {
-        SCOPED_TRACE(url);
-        Settings::setServerURL(url);
-        auto client = QuotaClient::create(
-            {user.mainQueue, std::make_shared<SerialQueue>("memscan.Keychain"),
-             std::make_shared<CurlHttpSession>(CurlHttpSession::Options{.caFile = localCert()}),
-             user.clock, user.keychain});
-        // Each round: one fetch with the password, two with the token it handed out.
-        for (int round = 0; round < 3; ++round) {
-            client->resetSession();
-            for (int poll = 0; poll < 3; ++poll) {
-                ASSERT_TRUE(std::holds_alternative<Quota>(user.fetch(*client, false, patience)));
-                EXPECT_EQ(occurrences(basicTail), 0) << "poll " << poll << " of round " << round;
+    const std::vector<std::string> urls{"http://127.0.0.1:" + std::to_string(plain.port()),
+                                        "https://localhost:" + std::to_string(secure.port())};
+    for (const bool spilled : {false, true})
+        for (const std::string& url : urls) {
+            SCOPED_TRACE(url + (spilled ? ", registers spilled" : ""));
+            Settings::setServerURL(url);
+            std::shared_ptr<HttpSession> session =
+                std::make_shared<CurlHttpSession>(CurlHttpSession::Options{.caFile = localCert()});
+            if (spilled)
+                session = std::make_shared<SpillingSession>(std::move(session));
+            auto client = QuotaClient::create({user.mainQueue,
+                                               std::make_shared<SerialQueue>("memscan.Keychain"),
+                                               std::move(session), user.clock, user.keychain});
+            // Each round: one fetch with the password, two with the token it handed out.
+            for (int round = 0; round < 3; ++round) {
+                client->resetSession();
+                for (int poll = 0; poll < 3; ++poll) {
+                    ASSERT_TRUE(
+                        std::holds_alternative<Quota>(user.fetch(*client, false, patience)));
+                    EXPECT_EQ(occurrences(basicTail), 0)
+                        << "poll " << poll << " of round " << round;
+                }
             }
         }
-    }
 
     EXPECT_EQ(occurrences(basicTail), 0);
     EXPECT_EQ(occurrences(pair), 0);
