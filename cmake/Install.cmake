@@ -32,8 +32,10 @@ install(CODE "
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/dbus-1/services\"
         TYPE FILE FILES ${CMAKE_BINARY_DIR}/data/dbus-1/services/${LARCHWELL_APP_ID}.service)
 " COMPONENT Desktop)
-# The desktop's search reaches the running program (or starts it) on its bus name, at objects
-# under its object path: "/" and the identifier with dots as slashes, as the program exports it.
+# The desktop's search asks the running program on its bus name, at objects under its object
+# path: "/" and the identifier with dots as slashes, as the program exports it. Neither search
+# starts it (AutoStart=false; KRunner's trailing "*" asks only names that are owned): a program
+# the user quit stays quit, and one just started would have no report to answer with yet.
 string(REPLACE "." "/" LARCHWELL_OBJECT_PATH "/${LARCHWELL_APP_ID}")
 string(REPLACE "-" "_" LARCHWELL_OBJECT_PATH "${LARCHWELL_OBJECT_PATH}")
 configure_file(${LARCHWELL_DATA_DIR}/search-provider.ini.in
