@@ -26,6 +26,9 @@ class RecordingController final : public AppDelegate::Controller {
     void refresh() override { log_.push_back("refresh " + number_); }
     void reveal() override { log_.push_back("reveal " + number_); }
     void preferencesSaved() override { log_.push_back("saved " + number_); }
+    std::optional<QuotaSearchResult> searchResult() const override {
+        return QuotaSearchResult{"line " + number_, {}};
+    }
 
   private:
     Log& log_;
@@ -249,6 +252,19 @@ TEST_F(AppDelegateTest, NotificationActionsReachCurrentControllerOrPreferences) 
     log.clear();
     delegate->perform(NotificationAction::openPreferences);
     EXPECT_EQ(log, Log{"window shown"});
+}
+
+TEST_F(AppDelegateTest, SearchFindsTheCurrentControllersReportOnlyWhileMounted) {
+    const auto delegate = makeDelegate("files.example.org");
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(delegate->searchResult(), std::nullopt);
+
+    mounts->mount("//files.example.org/home");
+    EXPECT_EQ(delegate->searchResult(), (QuotaSearchResult{"line 1", {}}));
+    mounts->unmount("//files.example.org/home");
+    EXPECT_EQ(delegate->searchResult(), std::nullopt);
+    mounts->mount("//files.example.org/home");
+    EXPECT_EQ(delegate->searchResult(), (QuotaSearchResult{"line 2", {}}));
 }
 
 TEST_F(AppDelegateTest, TheWatchersActionDoesNotKeepTheDelegateAlive) {

@@ -97,6 +97,9 @@ const std::map<std::string, std::string> programKeys = {
     {"app.forward_failed", "@"},
     {"app.display_unreachable", "@"},
     {"app.notifications_unavailable", "@@"},
+    {"search.keywords", ""},
+    {"search.status", "@@@"},
+    {"search.status.label", "@@"},
 };
 
 const std::filesystem::path resources = std::filesystem::path(LARCHWELL_SOURCE_DIR) / "resources";

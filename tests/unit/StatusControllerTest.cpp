@@ -217,6 +217,28 @@ TEST_F(StatusControllerTest, OnlyShownResultsAreHandedOn) {
               QuotaError::of(QuotaError::Kind::unauthorized));
 }
 
+// The search finds what the panel shows: a report, kept through superseded work, gone with a
+// failure shown.
+TEST_F(StatusControllerTest, SearchResultIsTheReportShown) {
+    controller->start();
+    EXPECT_EQ(controller->searchResult(), std::nullopt);
+    answer();
+    const QuotaSearchResult shown{
+        statusLine(std::get<Quota>(decodeQuota(goodReport)), currentLocale()),
+        popover->content.statusDescription};
+    EXPECT_EQ(controller->searchResult(), shown);
+
+    controller->refreshClicked();
+    drain();
+    client->resetSession();
+    drain();
+    EXPECT_EQ(controller->searchResult(), shown);
+
+    controller->refreshClicked();
+    answer(500, "");
+    EXPECT_EQ(controller->searchResult(), std::nullopt);
+}
+
 TEST_F(StatusControllerTest, RevealOpensThePopoverOrWithoutTrayThePreferences) {
     controller->start();
     controller->reveal();

@@ -59,15 +59,23 @@ void AppDelegate::ownPreferencesSaved() {
 void AppDelegate::perform(NotificationAction action) {
     switch (action) {
     case NotificationAction::openPanel:
-        if (controller_)
-            controller_->reveal();
-        else
-            openPreferences();
+        showPanel();
         return;
     case NotificationAction::openPreferences:
         openPreferences();
         return;
     }
+}
+
+void AppDelegate::showPanel() {
+    if (controller_)
+        controller_->reveal();
+    else
+        openPreferences();
+}
+
+std::optional<QuotaSearchResult> AppDelegate::searchResult() const {
+    return controller_ ? controller_->searchResult() : std::nullopt;
 }
 
 void AppDelegate::refresh() {

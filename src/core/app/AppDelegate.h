@@ -5,6 +5,7 @@
 
 #include "Notifier.h"
 #include "PreferencesWindow.h"
+#include "QuotaSearch.h"
 #include "ShareWatcher.h"
 
 #include <functional>
@@ -28,6 +29,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
         virtual void reveal() = 0;
         // The settings were saved elsewhere: a new session, polled at once.
         virtual void preferencesSaved() = 0;
+        // The report it shows, as the desktop's search finds it; none before one or after a
+        // failure.
+        virtual std::optional<QuotaSearchResult> searchResult() const = 0;
     };
     // Makes a fresh, not yet started controller.
     using ControllerFactory = std::function<std::unique_ptr<Controller>()>;
@@ -54,8 +58,12 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void openPreferences();
     // Polls now; nothing to do while no controller exists.
     void refresh();
-    // A notification's action: the popover while a controller exists, else the preferences.
+    // A notification's action: the panel, or the preferences.
     void perform(NotificationAction action);
+    // The popover while a controller exists, else the preferences.
+    void showPanel();
+    // What the desktop's search finds: nothing while no share is mounted.
+    std::optional<QuotaSearchResult> searchResult() const;
 
   private:
     AppDelegate(std::unique_ptr<MountTable> mountTable, std::unique_ptr<MountEvents> mountEvents,

@@ -9,6 +9,7 @@
 #include "PreferencesWindow.h"
 #include "Queue.h"
 #include "QuotaClient.h"
+#include "QuotaSearch.h"
 #include "StatusItem.h"
 #include "TimerScheduler.h"
 
@@ -60,6 +61,8 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
 
     // For tests and the tray menu: whether a fetch is outstanding.
     bool isPolling() const { return polling_; }
+    // What the desktop's search finds: the report shown now, none after a failure shown.
+    const std::optional<QuotaSearchResult>& searchResult() const { return searchResult_; }
 
   private:
     explicit StatusController(Environment environment);
@@ -75,6 +78,7 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     bool polling_ = false;
     bool repollPending_ = false;
     bool networkUp_ = true;
+    std::optional<QuotaSearchResult> searchResult_;
 };
 
 } // namespace larchwell
