@@ -56,13 +56,17 @@ void AppDelegate::ownPreferencesSaved() {
         controller_->preferencesSaved();
 }
 
+void AppDelegate::activate() {
+    if (controller_)
+        controller_->reveal();
+    else
+        openPreferences();
+}
+
 void AppDelegate::perform(NotificationAction action) {
     switch (action) {
     case NotificationAction::openPanel:
-        if (controller_)
-            controller_->reveal();
-        else
-            openPreferences();
+        activate();
         return;
     case NotificationAction::openPreferences:
         openPreferences();

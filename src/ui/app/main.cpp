@@ -160,6 +160,8 @@ class Requests {
         }
         switch (request) {
         case ApplicationRequest::activate:
+            delegate_->activate();
+            break;
         case ApplicationRequest::preferences:
             delegate_->openPreferences();
             break;
