@@ -1,5 +1,5 @@
 // The popover window on the offscreen platform: its place next to the tray item, its size,
-// and closing versus being dismissed.
+// closing versus being dismissed, and the normal window it is where it cannot sit by the item.
 
 #include "PopoverWindow.h"
 
@@ -27,6 +27,8 @@ namespace {
 using testing::runEventsFor;
 
 TEST(PopoverWindow, OpensBelowATopItemAboveABottomOneAndInsideTheScreen) {
+    if (!PanelDisplay::current().placesWindows)
+        GTEST_SKIP() << "the display places no window by the item";
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     struct Case {
         const char* name;
@@ -42,7 +44,7 @@ TEST(PopoverWindow, OpensBelowATopItemAboveABottomOneAndInsideTheScreen) {
     for (const Case& c : cases) {
         PopoverWindow popover([&] { return c.item; });
         popover.buildPanel({});
-        popover.show();
+        popover.show(PanelAnchor::trayItem);
         const QRect shown = popover.window()->geometry();
         EXPECT_TRUE(screen.contains(shown)) << c.name;
         if (c.below)
@@ -63,7 +65,7 @@ TEST(PopoverWindow, WithoutTheItemsPlaceItOpensAtThePointer) {
         GTEST_SKIP() << "this platform cannot move the pointer";
     PopoverWindow popover([] { return QRect(); });
     popover.buildPanel({});
-    popover.show();
+    popover.show(PanelAnchor::trayItem);
     const QRect shown = popover.window()->geometry();
     EXPECT_GE(shown.top(), pointer.y());
     EXPECT_LE(shown.left(), pointer.x());
@@ -93,25 +95,84 @@ TEST(PopoverWindow, TheButtonsReachTheirActionsAndTheSizeFollowsThePanel) {
     EXPECT_EQ(popover.window()->size(), panel->fittingSize());
 }
 
-// As on Wayland: the popover goes when the application loses the focus, and the click on the
-// tray item that took the focus must not bring it back; a requested close blocks nothing.
-TEST(PopoverWindow, ADeactivationClosesItAndSwallowsTheClicksEcho) {
-    PopoverWindow popover([] { return QRect(); }, PopoverWindow::Dismissal::deactivation);
+// The one choice of how the panel goes on the screen: a popup only where it can sit by a tray
+// item; otherwise an honest window, as on Wayland, where nothing places a window by the item.
+TEST(PopoverWindow, APopupOnlyBesideAnItemTheDisplayLetsItPlace) {
+    const struct {
+        PanelAnchor anchor;
+        const char* platform;
+        PanelPresentation expected;
+    } cases[] = {
+        {PanelAnchor::trayItem, "xcb", PanelPresentation::popup},
+        {PanelAnchor::none, "xcb", PanelPresentation::window},
+        {PanelAnchor::trayItem, "wayland", PanelPresentation::window},
+        {PanelAnchor::trayItem, "wayland-egl", PanelPresentation::window},
+        {PanelAnchor::none, "wayland", PanelPresentation::window},
+        {PanelAnchor::trayItem, "offscreen", PanelPresentation::popup},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(panelPresentation(c.anchor, PanelDisplay::named(QString::fromLatin1(c.platform))),
+                  c.expected)
+            << c.platform << (c.anchor == PanelAnchor::none ? ", no item" : ", beside the item");
+}
+
+// With no tray item to sit by: a normal window with the application's name, which stays open
+// when the focus goes elsewhere, comes back to the front when asked again, and closes on Escape
+// and on its close button; asked for beside the item again, the panel is a popup once more.
+TEST(PopoverWindow, WithoutAnItemItIsANormalWindowThatClosesOnlyWhenAsked) {
+    PopoverWindow popover([] { return QRect(); });
     popover.buildPanel({});
-    popover.show();
+    popover.show(PanelAnchor::none);
+    QWidget* window = popover.window();
     ASSERT_TRUE(popover.isShown());
-    popover.close();
-    EXPECT_FALSE(popover.isShown());
-    popover.show();
-    EXPECT_TRUE(popover.isShown()) << "a requested close kept the popover from opening again";
+    EXPECT_EQ(popover.presentation(), PanelPresentation::window);
+    EXPECT_EQ(window->windowType(), Qt::Window);
+    EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(window->windowTitle().isEmpty());
+    EXPECT_EQ(window->windowTitle(), QGuiApplication::applicationDisplayName());
+    EXPECT_EQ(popover.panel()->window(), window);
+    EXPECT_EQ(window->size(), popover.panel()->fittingSize());
 
     emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    runEventsFor(50);
+    EXPECT_TRUE(popover.isShown()) << "the focus going elsewhere closed it";
+
+    window->showMinimized();
+    popover.show(PanelAnchor::none);
+    EXPECT_FALSE(window->windowState() & Qt::WindowMinimized) << "left minimised, out of sight";
+    EXPECT_EQ(popover.window(), window) << "asked again, the same window";
+
+    QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(popover.isShown()) << "Escape";
+
+    popover.show(PanelAnchor::none);
+    ASSERT_TRUE(popover.isShown());
+    EXPECT_TRUE(window->close()); // what its close button asks
+    EXPECT_FALSE(popover.isShown()) << "the close button";
+
+    popover.show(PanelAnchor::none);
+    popover.close(); // the item's click, or the share unmounted
     EXPECT_FALSE(popover.isShown());
-    popover.show();
-    EXPECT_FALSE(popover.isShown()) << "the echo of the dismissing click reopened it";
-    runEventsFor(400);
-    popover.show();
-    EXPECT_TRUE(popover.isShown());
+    if (!PanelDisplay::current().placesWindows)
+        return;
+
+    popover.show(PanelAnchor::trayItem);
+    EXPECT_EQ(popover.presentation(), PanelPresentation::popup);
+    EXPECT_EQ(popover.window()->windowType(), Qt::Popup);
+    EXPECT_EQ(popover.panel()->window(), popover.window()) << "the panel went with it";
+    EXPECT_FALSE(window->isVisible());
+    popover.close();
+}
+
+// On Wayland the panel is the normal window even beside an item: nothing would place it there.
+TEST(PopoverWindow, OnWaylandTheItemsPanelIsTheWindowToo) {
+    PopoverWindow popover([] { return QRect(); }, PanelDisplay::named(QStringLiteral("wayland")));
+    popover.buildPanel({});
+    popover.show(PanelAnchor::trayItem);
+    EXPECT_EQ(popover.presentation(), PanelPresentation::window);
+    EXPECT_EQ(popover.window()->windowType(), Qt::Window);
+    popover.close();
+    EXPECT_FALSE(popover.isShown());
 }
 
 // The window of this process in a sway tree (swaymsg -t get_tree), or an empty object.
@@ -134,17 +195,17 @@ QJsonObject swayWindow() {
                         QCoreApplication::applicationPid());
 }
 
-// On a tiling Wayland compositor the popover floats at the panel's size instead of being
-// tiled over the whole output, and a click beside it closes it (run by with-sway, which names
-// the compositor in SWAYSOCK).
-TEST(PopoverWindow, FloatsOnATilingCompositorAndClosesOnAClickElsewhere) {
+// On a tiling Wayland compositor the panel's window floats at the panel's size instead of
+// being tiled over the whole output, with a title, and a click beside it leaves it open: it is
+// a window, not a popup (run by with-sway, which names the compositor in SWAYSOCK).
+TEST(PopoverWindow, FloatsOnATilingCompositorAndStaysOnAClickElsewhere) {
     if (qEnvironmentVariableIsEmpty("SWAYSOCK") ||
         !QGuiApplication::platformName().startsWith("wayland"))
         GTEST_SKIP() << "needs sway (with-sway) and the wayland platform";
     PopoverWindow popover([] { return QRect(); });
-    ASSERT_EQ(PopoverWindow::platformDismissal(), PopoverWindow::Dismissal::deactivation);
     popover.buildPanel({});
-    popover.show();
+    popover.show(PanelAnchor::trayItem);
+    ASSERT_EQ(popover.presentation(), PanelPresentation::window);
     const QSize panel = popover.panel()->fittingSize();
     QJsonObject window;
     QElapsedTimer clock;
@@ -155,11 +216,15 @@ TEST(PopoverWindow, FloatsOnATilingCompositorAndClosesOnAClickElsewhere) {
         if (!window.isEmpty() && window.value(QStringLiteral("visible")).toBool())
             break;
     }
-    ASSERT_FALSE(window.isEmpty()) << "sway never showed the popover";
+    ASSERT_FALSE(window.isEmpty()) << "sway never showed the panel";
     EXPECT_EQ(window.value(QStringLiteral("type")).toString().toStdString(), "floating_con");
+    EXPECT_EQ(window.value(QStringLiteral("name")).toString(),
+              QGuiApplication::applicationDisplayName());
+    // The content, inside the border and title bar sway draws around a floating window.
+    const QJsonObject content = window.value(QStringLiteral("window_rect")).toObject();
+    EXPECT_EQ(content.value(QStringLiteral("width")).toInt(), panel.width());
+    EXPECT_EQ(content.value(QStringLiteral("height")).toInt(), panel.height());
     const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
-    EXPECT_EQ(rect.value(QStringLiteral("width")).toInt(), panel.width());
-    EXPECT_EQ(rect.value(QStringLiteral("height")).toInt(), panel.height());
 
     // A click on the empty desktop beside it (sway's own pointer, driven through its IPC).
     const int x = rect.value(QStringLiteral("x")).toInt() / 2;
@@ -168,10 +233,9 @@ TEST(PopoverWindow, FloatsOnATilingCompositorAndClosesOnAClickElsewhere) {
                       {QStringLiteral("seat - cursor set %1 %2").arg(x).arg(y)});
     QProcess::execute(QStringLiteral("swaymsg"), {QStringLiteral("seat - cursor press button1")});
     QProcess::execute(QStringLiteral("swaymsg"), {QStringLiteral("seat - cursor release button1")});
-    clock.restart();
-    while (popover.isShown() && clock.elapsed() < 10'000)
-        runEventsFor(50);
-    EXPECT_FALSE(popover.isShown()) << "a click elsewhere left it open";
+    runEventsFor(1000);
+    EXPECT_TRUE(popover.isShown()) << "a click elsewhere closed the window";
+    popover.close();
 }
 
 // The keyboard alone: focus on the first button when the popover opens, Tab and Shift+Tab
@@ -182,7 +246,7 @@ TEST(PopoverWindow, TheKeyboardReachesEveryButtonAndEscapeCloses) {
     popover.buildPanel({[&] { pressed.push_back("refresh"); },
                         [&] { pressed.push_back("preferences"); },
                         [&] { pressed.push_back("quit"); }});
-    popover.show();
+    popover.show(PanelAnchor::trayItem);
     runEventsFor(50);
     const auto focused = [&] {
         QWidget* widget = popover.window()->focusWidget();

@@ -229,6 +229,41 @@ TEST_F(AppDelegateTest, MountWhileOwnWindowIsOpenKeepsItTheOneShown) {
     EXPECT_EQ(log, Log{"preferences 1"});
 }
 
+// Coming forward (the menu entry, a second start, a notification's default action) shows the
+// panel while a share of the file server is mounted, and the preferences while none is.
+TEST_F(AppDelegateTest, ActivationShowsThePanelWhileMountedElseThePreferences) {
+    enum class Ask { activate, notification };
+    const struct Case {
+        const char* name;
+        const char* mounted;
+        Ask ask;
+        Log expected;
+    } cases[] = {
+        {"activate, mounted", "//files.example.org/home", Ask::activate, {"reveal 1"}},
+        {"notification, mounted", "//files.example.org/home", Ask::notification, {"reveal 1"}},
+        {"activate, another server",
+         "//other.example.org/home",
+         Ask::activate,
+         {"window made", "window shown"}},
+        {"notification, nothing", nullptr, Ask::notification, {"window made", "window shown"}},
+    };
+    for (const Case& c : cases) {
+        mounts = std::make_shared<testing::FakeMounts>();
+        made = 0;
+        if (c.mounted)
+            mounts->mount(c.mounted);
+        const auto delegate = makeDelegate("files.example.org");
+        delegate->applicationDidFinishLaunching();
+        log.clear();
+        if (c.ask == Ask::activate)
+            delegate->activate();
+        else
+            delegate->perform(NotificationAction::openPanel);
+        EXPECT_EQ(log, c.expected) << c.name;
+        log.clear();
+    }
+}
+
 TEST_F(AppDelegateTest, NotificationActionsReachCurrentControllerOrPreferences) {
     const auto delegate = makeDelegate("files.example.org");
     delegate->applicationDidFinishLaunching();

@@ -79,6 +79,7 @@ const std::map<std::string, std::string> programKeys = {
     {"app.no_display", ""},
     {"app.no_session_bus", ""},
     {"app.description", ""},
+    {"app.option.show", ""},
     {"app.option.preferences", ""},
     {"app.option.refresh", ""},
     {"app.option.quit", ""},

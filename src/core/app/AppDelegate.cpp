@@ -56,22 +56,22 @@ void AppDelegate::ownPreferencesSaved() {
         controller_->preferencesSaved();
 }
 
+void AppDelegate::activate() {
+    if (controller_)
+        controller_->reveal();
+    else
+        openPreferences();
+}
+
 void AppDelegate::perform(NotificationAction action) {
     switch (action) {
     case NotificationAction::openPanel:
-        showPanel();
+        activate();
         return;
     case NotificationAction::openPreferences:
         openPreferences();
         return;
     }
-}
-
-void AppDelegate::showPanel() {
-    if (controller_)
-        controller_->reveal();
-    else
-        openPreferences();
 }
 
 std::optional<QuotaSearchResult> AppDelegate::searchResult() const {

@@ -139,7 +139,7 @@ void StatusController::togglePopover() {
     if (env_.popover->isShown())
         env_.popover->close();
     else
-        env_.popover->show();
+        showPanel();
 }
 
 void StatusController::refreshClicked() {
@@ -161,12 +161,12 @@ void StatusController::preferencesSaved() {
 }
 
 void StatusController::reveal() {
-    if (!env_.statusItem->isShown()) {
-        openPreferences();
-        return;
-    }
-    if (!env_.popover->isShown())
-        env_.popover->show();
+    showPanel();
+}
+
+void StatusController::showPanel() {
+    // Without a tray the quota must still be one activation away.
+    env_.popover->show(env_.statusItem->isShown() ? PanelAnchor::trayItem : PanelAnchor::none);
 }
 
 void StatusController::quitApp() {

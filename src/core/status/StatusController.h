@@ -54,7 +54,8 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     // What a save in the preferences window asks: a new session, polled at once.
     void preferencesSaved();
     void quitApp();
-    // Opens the popover, or the preferences window where no tray shows the item.
+    // Shows the panel, or brings it to the front: beside the item, or in a window of its own
+    // where no tray shows the item.
     void reveal();
     void poll(bool userInitiated);
     void handleNetworkChange(bool up);
@@ -71,6 +72,7 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     void setStatusItemDescription(const std::string& text);
     void completeFetch(FetchResult result, const std::string& previous);
     void render(const PanelContent& content);
+    void showPanel();
 
     Environment env_;
     std::unique_ptr<Timer> timer_;

@@ -164,6 +164,8 @@ class Requests {
         }
         switch (request) {
         case ApplicationRequest::activate:
+            delegate_->activate();
+            break;
         case ApplicationRequest::preferences:
             delegate_->openPreferences();
             break;
@@ -179,9 +181,9 @@ class Requests {
     std::optional<QuotaSearchResult> searchResult() const {
         return delegate_ ? delegate_->searchResult() : std::nullopt;
     }
-    void showPanel() {
+    void activate() {
         if (delegate_)
-            delegate_->showPanel();
+            delegate_->activate();
     }
     // This start's own request first, then those that came over the bus meanwhile.
     void launched(std::shared_ptr<AppDelegate> delegate, std::optional<ApplicationRequest> own) {
@@ -255,7 +257,7 @@ int main(int argc, char** argv) {
     // Exported before the application's name is taken, like the application's own object.
     const SearchProviders search(
         ApplicationService::objectPath(identifier),
-        {[&requests] { return requests.searchResult(); }, [&requests] { requests.showPanel(); }});
+        {[&requests] { return requests.searchResult(); }, [&requests] { requests.activate(); }});
     const ApplicationService service(
         identifier, [&requests](ApplicationRequest request) { requests.perform(request); });
     if (const auto status = endHere(service, commandLine, display))

@@ -11,59 +11,67 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace larchwell {
 
 namespace {
 
-// A click on the tray item that took the focus away, and so closed the popover, comes back as
-// the item's activation a moment later; it must not open the popover again.
+// A click on the tray item that took the focus away, and so closed the popup, comes back as
+// the item's activation a moment later; it must not open the popup again.
 constexpr qint64 dismissalEchoMs = 300;
+
+std::size_t indexOf(PanelPresentation presentation) {
+    return presentation == PanelPresentation::popup ? 0 : 1;
+}
 
 } // namespace
 
-PopoverWindow::Dismissal PopoverWindow::platformDismissal() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-               ? Dismissal::deactivation
-               : Dismissal::outsidePress;
-}
-
-PopoverWindow::PopoverWindow(std::function<QRect()> anchor, Dismissal dismissal)
-    : anchor_(std::move(anchor)) {
+PopoverWindow::PopoverWindow(std::function<QRect()> anchor, PanelDisplay display)
+    : anchor_(std::move(anchor)), display_(display) {
     installPanelAccessibility();
-    // Tiling compositors float a window whose size is fixed (fitToPanel).
-    const Qt::WindowFlags kind = dismissal == Dismissal::outsidePress ? Qt::Popup : Qt::Dialog;
-    window_ = std::make_unique<QWidget>(nullptr, kind | Qt::FramelessWindowHint);
-    window_->setWindowTitle(QString::fromStdString(L("title.home")));
-    window_->installEventFilter(this);
-    auto* layout = new QVBoxLayout(window_.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (dismissal == Dismissal::outsidePress) {
-        // Qt closes the popup on the press; a tray host that acts on the release (XFCE's)
-        // then activates the item: that echo must not open the popover again.
-        window_->winId(); // the native window, whose visibility tells
-        connect(window_->windowHandle(), &QWindow::visibleChanged, this, [this](bool visible) {
-            if (!visible)
-                dismissed_.start();
-        });
-    } else {
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) {
-                    if (state == Qt::ApplicationActive || !window_->isVisible())
-                        return;
-                    window_->hide();
-                    dismissed_.start();
-                });
-    }
+    presentation_ = panelPresentation(PanelAnchor::trayItem, display_);
+    current_ = host(presentation_);
 }
 
 PopoverWindow::~PopoverWindow() = default;
 
+QWidget* PopoverWindow::host(PanelPresentation presentation) {
+    std::unique_ptr<QWidget>& slot = hosts_[indexOf(presentation)];
+    if (!slot)
+        slot = makeHost(presentation);
+    return slot.get();
+}
+
+std::unique_ptr<QWidget> PopoverWindow::makeHost(PanelPresentation presentation) {
+    std::unique_ptr<QWidget> made;
+    if (presentation == PanelPresentation::popup) {
+        made = std::make_unique<QWidget>(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+        made->setWindowTitle(QString::fromStdString(L("title.home")));
+        // Qt closes the popup on a press outside it; a tray host that acts on the release
+        // (XFCE's) then activates the item: that echo must not open the popup again.
+        made->winId(); // the native window, whose visibility tells
+        connect(made->windowHandle(), &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible)
+                dismissed_.start();
+        });
+    } else {
+        // Not a popup: focus moving elsewhere leaves it open, as any window. Its size is
+        // fixed (fitToPanel), so a tiling compositor floats it.
+        made = std::make_unique<QWidget>(nullptr, Qt::Window);
+        made->setWindowTitle(QGuiApplication::applicationDisplayName());
+    }
+    made->installEventFilter(this);
+    auto* layout = new QVBoxLayout(made.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    return made;
+}
+
 void PopoverWindow::buildPanel(PanelActions actions) {
     if (panel_)
         return;
-    panel_ = new PanelView(window_.get());
-    window_->layout()->addWidget(panel_);
+    panel_ = new PanelView(current_);
+    current_->layout()->addWidget(panel_);
     const auto wire = [this](auto signal, std::function<void()> action) {
         connect(panel_, signal, this, [action = std::move(action)] {
             if (action)
@@ -91,26 +99,44 @@ void PopoverWindow::setRefreshEnabled(bool enabled) {
 }
 
 bool PopoverWindow::isShown() const {
-    return window_->isVisible();
+    return std::any_of(hosts_.begin(), hosts_.end(),
+                       [](const auto& host) { return host && host->isVisible(); });
 }
 
-void PopoverWindow::show() {
+void PopoverWindow::show(PanelAnchor anchor) {
     if (dismissed_.isValid() && dismissed_.elapsed() < dismissalEchoMs) {
         dismissed_.invalidate();
         return;
     }
+    const PanelPresentation wanted = panelPresentation(anchor, display_);
+    QWidget* target = host(wanted);
+    if (target != current_) {
+        current_->hide();
+        if (panel_) {
+            target->layout()->addWidget(panel_); // takes it from the other window
+            panel_->show();
+        }
+        current_ = target;
+        presentation_ = wanted;
+        dismissed_.invalidate(); // hidden by us
+    }
     fitToPanel();
-    place();
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    if (presentation_ == PanelPresentation::popup)
+        place();
+    // A window the user minimised comes back, never left out of sight.
+    target->setWindowState(target->windowState() & ~Qt::WindowMinimized);
+    target->show();
+    target->raise();
+    target->activateWindow();
     // The keyboard starts on the first button; no focus frame shows until Tab is used.
     if (panel_)
         panel_->focusFirstButton();
 }
 
 void PopoverWindow::close() {
-    window_->hide();
+    for (const auto& host : hosts_)
+        if (host)
+            host->hide();
     dismissed_.invalidate(); // closed by us, not by a click elsewhere
 }
 
@@ -118,7 +144,7 @@ void PopoverWindow::resizeToContent() {
     if (!panel_)
         return;
     fitToPanel();
-    if (window_->isVisible())
+    if (presentation_ == PanelPresentation::popup && current_->isVisible())
         place();
 }
 
@@ -126,12 +152,12 @@ void PopoverWindow::resizeToContent() {
 // than stretching it over the screen.
 void PopoverWindow::fitToPanel() {
     if (panel_)
-        window_->setFixedSize(panel_->fittingSize());
+        current_->setFixedSize(panel_->fittingSize());
 }
 
 // Escape reaches the window from whichever of its widgets has the keyboard.
 bool PopoverWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_.get() && event->type() == QEvent::KeyPress &&
+    if (watched == current_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         close();
         return true;
@@ -148,7 +174,7 @@ void PopoverWindow::place() {
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QSize size = window_->size();
+    const QSize size = current_->size();
     // Below the item when it sits in the upper half of the screen (a top panel), else above;
     // centred on it, and kept inside the screen's free area.
     const int top = item.isEmpty() ? at.y() : item.bottom() + 1;
@@ -157,7 +183,7 @@ void PopoverWindow::place() {
     int x = at.x() - size.width() / 2;
     x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
     y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
-    window_->move(x, y);
+    current_->move(x, y);
 }
 
 } // namespace larchwell

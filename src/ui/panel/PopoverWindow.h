@@ -1,13 +1,16 @@
 #pragma once
-// The popover: a frameless window next to the tray item holding the panel, closed when the
-// user clicks elsewhere or presses Escape. It takes the keyboard when it opens, so its buttons
-// are reached with Tab.
+// The panel on the screen: a frameless popup next to the tray item, closed when the user clicks
+// elsewhere or presses Escape; or, where it cannot sit by the item (no tray shows it, or
+// Wayland), a small normal window, closed by Escape, its close button or the item's click. It
+// takes the keyboard when it opens, so its buttons are reached with Tab.
 
+#include "PanelPresentation.h"
 #include "Popover.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QRect>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -21,20 +24,10 @@ class PopoverWindow final : public QObject, public Popover {
     Q_OBJECT
 
   public:
-    // How the popover goes when the user clicks elsewhere.
-    enum class Dismissal {
-        // A grabbing popup, which Qt closes on a press outside it (X11).
-        outsidePress,
-        // Wayland: a plain frameless window, closed when the application loses the focus;
-        // there is no grab nor global position for a window without a parent.
-        deactivation,
-    };
-    static Dismissal platformDismissal();
-
-    // `anchor` tells where the tray item is; an empty rectangle places the window at the
+    // `anchor` tells where the tray item is; an empty rectangle places the popup at the
     // pointer, which is where the user just clicked.
     explicit PopoverWindow(std::function<QRect()> anchor,
-                           Dismissal dismissal = platformDismissal());
+                           PanelDisplay display = PanelDisplay::current());
     ~PopoverWindow() override;
 
     void buildPanel(PanelActions actions) override;
@@ -42,25 +35,32 @@ class PopoverWindow final : public QObject, public Popover {
     void setErrorLine(const PanelLine& line) override;
     void setRefreshEnabled(bool enabled) override;
     bool isShown() const override;
-    void show() override;
+    void show(PanelAnchor anchor) override;
     void close() override;
     void resizeToContent() override;
 
-    QWidget* window() const { return window_.get(); }
+    // The window that holds the panel: the one shown last, or the popup's before any.
+    QWidget* window() const { return current_; }
+    PanelPresentation presentation() const { return presentation_; }
     PanelView* panel() const { return panel_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    QWidget* host(PanelPresentation presentation);
+    std::unique_ptr<QWidget> makeHost(PanelPresentation presentation);
     void place();
     void fitToPanel();
 
     std::function<QRect()> anchor_;
-    std::unique_ptr<QWidget> window_;
+    PanelDisplay display_;
+    // One window per presentation, made when first needed; the panel moves to the one shown.
+    std::array<std::unique_ptr<QWidget>, 2> hosts_;
+    QWidget* current_ = nullptr;
+    PanelPresentation presentation_ = PanelPresentation::popup;
     PanelView* panel_ = nullptr;
-    // When the window last closed because the user clicked elsewhere (or, on Wayland, the
-    // application lost the focus).
+    // When the popup last closed because the user clicked elsewhere.
     QElapsedTimer dismissed_;
 };
 

@@ -1,0 +1,32 @@
+#pragma once
+// How the panel goes on the screen: the one choice between a popup beside the tray item and a
+// normal window, made from where the panel is asked for and what the display allows.
+
+#include "Popover.h"
+
+#include <QString>
+
+namespace larchwell {
+
+enum class PanelPresentation {
+    // Frameless, at the tray item (or the pointer), closed by a press outside it.
+    popup,
+    // A small normal window titled with the application's name: a panel with no tray item to
+    // sit by, or a display where a window cannot place itself next to the item.
+    window,
+};
+
+// What the display lets a window without a parent do.
+struct PanelDisplay {
+    // Choose its position and grab the pointer: X11 yes; Wayland no (the compositor places an
+    // xdg toplevel, and a popup needs a parent).
+    bool placesWindows = true;
+
+    // The display the application runs on, by Qt's platform name.
+    static PanelDisplay current();
+    static PanelDisplay named(const QString& platformName);
+};
+
+PanelPresentation panelPresentation(PanelAnchor anchor, const PanelDisplay& display);
+
+} // namespace larchwell
