@@ -16,6 +16,7 @@ larchwell_run_packages=(
     python3 python3-gi python3-dbus publicsuffix libglib2.0-bin desktop-file-utils dunst
     at-spi2-core python3-pyatspi qt6-gtk-platformtheme qt6-wayland sway
     xfce4-panel xfwm4 xfconf lxqt-panel openbox waybar grim
+    gnome-shell gnome-shell-extension-appindicator
     samba gvfs-backends gvfs-daemons
 )
 
