@@ -51,4 +51,5 @@ add_dependencies(larchwell_secret_memory_test larchwell-quota-service)
 add_test(NAME killed_test_ends_its_services
     COMMAND ${LARCHWELL_HOSTILE_DIR}/killed-test-ends-its-services
         $<TARGET_FILE:larchwell_secret_memory_test>)
-set_tests_properties(killed_test_ends_its_services PROPERTIES LABELS hostile TIMEOUT 120)
+set_tests_properties(killed_test_ends_its_services PROPERTIES
+    LABELS hostile TIMEOUT 120 SKIP_RETURN_CODE 77)
