@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 namespace larchwell {
 
@@ -46,7 +47,8 @@ class ApplicationService final : public QObject, protected QDBusContext {
   private:
     // Answers a call from another user's process with an error.
     bool callerIsThisUser();
-    void perform(ApplicationRequest request);
+    // Runs the request with the caller's activation token, if it gave a plausible one.
+    void perform(ApplicationRequest request, std::optional<QByteArray> token);
 
     QString identifier_;
     QDBusConnection bus_;
