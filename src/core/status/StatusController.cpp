@@ -5,6 +5,8 @@
 #include "StatusTitle.h"
 #include "WhileAlive.h"
 
+#include <utility>
+
 namespace larchwell {
 
 std::shared_ptr<StatusController> StatusController::create(Environment environment) {
@@ -39,6 +41,9 @@ void StatusController::stop() {
     if (timer_)
         timer_->invalidate();
     timer_.reset();
+    if (userFetchInterval_)
+        userFetchInterval_->invalidate();
+    userFetchInterval_.reset();
     env_.client->invalidate();
     env_.popover->close();
     if (prefs_)
@@ -55,8 +60,14 @@ void StatusController::poll(bool userInitiated) {
             repollPending_ = true;
         return;
     }
+    if (userInitiated && userFetchInterval_) {
+        userFetchDeferred_ = true;
+        return;
+    }
     if (!networkUp_)
         return;
+    if (userInitiated)
+        startUserFetchInterval();
     polling_ = true;
     env_.popover->setRefreshEnabled(false);
 
@@ -97,6 +108,18 @@ void StatusController::completeFetch(FetchResult result, const std::string& prev
         repollPending_ = false;
         poll(true);
     }
+}
+
+void StatusController::startUserFetchInterval() {
+    userFetchInterval_ = env_.timers->scheduleRepeating(
+        minUserFetchInterval, whileAlive(this, &StatusController::userFetchIntervalEnded));
+}
+
+void StatusController::userFetchIntervalEnded() {
+    userFetchInterval_->invalidate();
+    userFetchInterval_.reset();
+    if (std::exchange(userFetchDeferred_, false))
+        poll(true);
 }
 
 void StatusController::render(const PanelContent& content) {

@@ -1,5 +1,6 @@
 #include "ApplicationService.h"
 
+#include "ActivationToken.h"
 #include "BusCaller.h"
 #include "ConsoleOutput.h"
 #include "Localization.h"
@@ -37,14 +38,12 @@ class ApplicationAdaptor final : public QDBusAbstractAdaptor {
     ApplicationService* service_;
 };
 
-// A launcher's activation token lets the compositor give the window the focus; Qt's Wayland
-// plugin takes it from the environment when the window next asks to be activated. A startup
+// A launcher's activation token lets the compositor give the window the focus. A startup
 // identifier (X11) cannot be handed to Qt after start; the entries ask for no startup
 // notification, so launchers make none.
-void takeActivationToken(const QVariantMap& platformData) {
-    const QString token = platformData.value(QStringLiteral("activation-token")).toString();
-    if (!token.isEmpty())
-        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+std::optional<QByteArray> activationToken(const QVariantMap& platformData) {
+    return plausibleActivationToken(
+        platformData.value(QStringLiteral("activation-token")).toString());
 }
 
 // What GApplication sends from a launched process: its own token and startup identifier.
@@ -55,9 +54,8 @@ QVariantMap ownPlatformData() {
         {"DESKTOP_STARTUP_ID", QStringLiteral("desktop-startup-id")},
     };
     for (const auto& [variable, key] : variables) {
-        const QString value = qEnvironmentVariable(variable);
-        if (!value.isEmpty())
-            data.insert(key, value);
+        if (const auto value = plausibleActivationToken(qEnvironmentVariable(variable)))
+            data.insert(key, QString::fromLatin1(*value));
     }
     return data;
 }
@@ -123,8 +121,7 @@ bool ApplicationService::forward(ApplicationRequest request) const {
 void ApplicationService::activate(const QVariantMap& platformData) {
     if (!callerIsThisUser(*this))
         return;
-    takeActivationToken(platformData);
-    perform(ApplicationRequest::activate);
+    perform(ApplicationRequest::activate, activationToken(platformData));
 }
 
 void ApplicationService::activateAction(const QString& name, const QVariantList&,
@@ -136,15 +133,18 @@ void ApplicationService::activateAction(const QString& name, const QVariantList&
         sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no action ") + name);
         return;
     }
-    takeActivationToken(platformData);
-    perform(*request);
+    perform(*request, activationToken(platformData));
 }
 
-void ApplicationService::perform(ApplicationRequest request) {
+void ApplicationService::perform(ApplicationRequest request, std::optional<QByteArray> token) {
     // After the reply has gone: the request may hold the main thread (the keyring asking to be
     // unlocked), and the caller waits for no more than that the request arrived.
     QMetaObject::invokeMethod(
-        this, [this, request] { handle_(request); }, Qt::QueuedConnection);
+        this,
+        [this, request, token = std::move(token)] {
+            withActivationToken(token, [this, request] { handle_(request); });
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace larchwell

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 namespace larchwell {
 
@@ -44,7 +45,8 @@ class ApplicationService final : public QObject, protected QDBusContext {
                         const QVariantMap& platformData);
 
   private:
-    void perform(ApplicationRequest request);
+    // Runs the request with the caller's activation token, if it gave a plausible one.
+    void perform(ApplicationRequest request, std::optional<QByteArray> token);
 
     QString identifier_;
     QDBusConnection bus_;
