@@ -58,7 +58,7 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     void poll(bool userInitiated);
     void handleNetworkChange(bool up);
 
-    // For tests and the tray menu: whether a fetch is outstanding.
+    // For tests: whether a fetch is outstanding.
     bool isPolling() const { return polling_; }
 
   private:
