@@ -22,12 +22,16 @@ class RecordingStatusItem final : public StatusItem {
         this->description = description;
     }
     void setClickAction(std::function<void()> action) override { click = std::move(action); }
+    void setMenu(StatusItemMenu entries) override { menu = std::move(entries); }
+    void setRefreshEnabled(bool enabled) override { refreshEnabled = enabled; }
     bool isShown() const override { return shown && !removed; }
     void remove() override { removed = true; }
 
     std::vector<std::string> titles; // every title set, in order
     std::string description;
     std::function<void()> click;
+    StatusItemMenu menu;
+    bool refreshEnabled = true;
     bool shown = true; // false: as if no tray host took the item
     bool removed = false;
 

@@ -79,6 +79,7 @@ TEST_F(StatusControllerTest, StartShowsTheItemAndPollsOnce) {
     EXPECT_EQ(statusItem->description, "Larchwell");
     EXPECT_EQ(popover->builds, 1);
     EXPECT_FALSE(popover->refreshEnabled);
+    EXPECT_FALSE(statusItem->refreshEnabled) << "the tray menu's refresh as the panel's";
     ASSERT_NE(timers->active(), nullptr);
     EXPECT_EQ(timers->active()->interval, 300);
     ASSERT_TRUE(pathMonitor->handler);
@@ -92,6 +93,7 @@ TEST_F(StatusControllerTest, StartShowsTheItemAndPollsOnce) {
     EXPECT_EQ(statusItem->description, expected.statusDescription);
     EXPECT_EQ(popover->content, expected);
     EXPECT_TRUE(popover->refreshEnabled);
+    EXPECT_TRUE(statusItem->refreshEnabled);
     EXPECT_GT(popover->resizes, 0);
 }
 
@@ -344,6 +346,24 @@ TEST_F(StatusControllerTest, RevealAndTheClickShowThePanelBesideTheItemOrOnItsOw
     }
 }
 
+// Some hosts open the menu on a click: its first entry shows the panel, the others do what the
+// panel's buttons do.
+TEST_F(StatusControllerTest, TrayMenuShowsThePanelAndCarriesItsActions) {
+    controller->start();
+    answer();
+    statusItem->menu.showPanel();
+    statusItem->menu.showPanel(); // an open popover stays open
+    EXPECT_TRUE(popover->isShown());
+    statusItem->menu.refresh();
+    drain();
+    EXPECT_EQ(requests(), 2u);
+    EXPECT_FALSE(statusItem->refreshEnabled);
+    statusItem->menu.preferences();
+    EXPECT_EQ(prefs->shows, 1);
+    statusItem->menu.quit();
+    EXPECT_EQ(application->terminations, 1);
+}
+
 TEST_F(StatusControllerTest, PreferencesWindowIsMadeOnceAndReused) {
     controller->start();
     controller->reveal();
@@ -387,11 +407,13 @@ TEST_F(StatusControllerTest, HandedOutActionsDoNothingOnceTheControllerIsGone) {
     controller->stop();
     auto click = statusItem->click;
     auto refresh = popover->actions.refresh;
+    auto menuRefresh = statusItem->menu.refresh;
     controller.reset();
     tickAction();
     report(false);
     click();
     refresh();
+    menuRefresh();
     drain();
     EXPECT_EQ(requests(), 0u);
 }

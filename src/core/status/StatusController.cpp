@@ -21,6 +21,12 @@ void StatusController::start() {
     setStatusItemDescription(initial.statusDescription);
 
     env_.statusItem->setClickAction(whileAlive(this, &StatusController::togglePopover));
+    env_.statusItem->setMenu({
+        whileAlive(this, &StatusController::reveal),
+        whileAlive(this, &StatusController::refreshClicked),
+        whileAlive(this, &StatusController::openPreferences),
+        whileAlive(this, &StatusController::quitApp),
+    });
     env_.popover->buildPanel({
         whileAlive(this, &StatusController::refreshClicked),
         whileAlive(this, &StatusController::openPreferences),
@@ -70,6 +76,7 @@ void StatusController::poll(bool userInitiated) {
         startUserFetchInterval();
     polling_ = true;
     env_.popover->setRefreshEnabled(false);
+    env_.statusItem->setRefreshEnabled(false);
 
     const std::string previous = env_.statusItem->title();
     env_.statusItem->setTitle(markFetching(previous));
@@ -83,6 +90,7 @@ void StatusController::poll(bool userInitiated) {
 void StatusController::completeFetch(FetchResult result, const std::string& previous) {
     polling_ = false;
     env_.popover->setRefreshEnabled(true);
+    env_.statusItem->setRefreshEnabled(true);
 
     bool shown = true;
     if (const auto* quota = std::get_if<Quota>(&result)) {

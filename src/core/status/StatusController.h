@@ -64,7 +64,7 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     void poll(bool userInitiated);
     void handleNetworkChange(bool up);
 
-    // For tests and the tray menu: whether a fetch is outstanding.
+    // For tests: whether a fetch is outstanding.
     bool isPolling() const { return polling_; }
     // What the desktop's search finds: the report shown now, none after a failure shown.
     const std::optional<QuotaSearchResult>& searchResult() const { return searchResult_; }

@@ -11,7 +11,6 @@
 #include "SecretServiceStore.h"
 #include "SerialQueue.h"
 #include "TrayStatusItem.h"
-#include "WhileAlive.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -81,7 +80,7 @@ makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
     auto popover = std::make_unique<PopoverWindow>([tray] { return tray->geometry(); });
     auto preferences = std::make_shared<QPointer<QWidget>>();
 
-    auto controller = StatusController::create({
+    return StatusController::create({
         mainQueue,
         std::move(client),
         std::move(statusItem),
@@ -95,18 +94,6 @@ makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
         std::make_shared<DesktopApplication>(preferences),
         [notifications](const FetchResult& result) { notifications->observe(result); },
     });
-
-    // The tray's menu carries the panel's three actions.
-    std::weak_ptr<StatusController> weak = controller;
-    PanelActions menu;
-    menu.refresh = whileAlive(weak, &StatusController::refreshClicked);
-    menu.preferences = whileAlive(weak, &StatusController::openPreferences);
-    menu.quit = whileAlive(weak, &StatusController::quitApp);
-    tray->setMenuActions(std::move(menu), [weak] {
-        const auto self = weak.lock();
-        return self && !self->isPolling();
-    });
-    return controller;
 }
 
 std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved) {
