@@ -60,4 +60,10 @@ QuotaSummary failureSummary(const QuotaError& error) {
     return summary;
 }
 
+QuotaSummary resultSummary(const FetchResult& result, const Locale& locale, double receivedAt) {
+    if (const auto* quota = std::get_if<Quota>(&result))
+        return reportSummary(*quota, locale, receivedAt);
+    return failureSummary(std::get<QuotaError>(result));
+}
+
 } // namespace larchwell

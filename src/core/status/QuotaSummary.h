@@ -37,5 +37,7 @@ QuotaSummary startedSummary();
 QuotaSummary reportSummary(const Quota& quota, const Locale& locale, double receivedAt);
 // A failure shown (never `cancelled`): the figures are cleared, as in the panel.
 QuotaSummary failureSummary(const QuotaError& error);
+// Either of the two, for a result shown.
+QuotaSummary resultSummary(const FetchResult& result, const Locale& locale, double receivedAt);
 
 } // namespace larchwell
