@@ -32,6 +32,9 @@ install(CODE "
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/dbus-1/services\"
         TYPE FILE FILES ${CMAKE_BINARY_DIR}/data/dbus-1/services/${LARCHWELL_APP_ID}.service)
 " COMPONENT Desktop)
+# The quota interface's introspection data, for programs that read the running instance.
+install(FILES ${LARCHWELL_DATA_DIR}/org.larchwell.Larchwell.Quota1.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/interfaces COMPONENT Desktop)
 install(FILES ${LARCHWELL_DATA_DIR}/icon.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
     RENAME ${LARCHWELL_APP_ID}.svg COMPONENT Desktop)
