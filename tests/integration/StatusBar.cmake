@@ -4,3 +4,8 @@
 larchwell_end_to_end_test(status_bar
     DRIVER status-bar ARTIFACTS status-bar LABELS e2e status-bar TIMEOUT 180
     ARGS --program $<TARGET_FILE:larchwell>)
+# The README's waybar custom module in the real waybar on sway. Screenshots:
+# <build>/test-artifacts/waybar-module.
+larchwell_end_to_end_test(status_bar_waybar
+    DRIVER waybar-module ARTIFACTS waybar-module LABELS e2e status-bar wayland TIMEOUT 180
+    ARGS --program $<TARGET_FILE:larchwell>)
