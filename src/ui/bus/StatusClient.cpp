@@ -11,6 +11,12 @@
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QObject>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <memory>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace larchwell {
 namespace {
@@ -68,6 +74,17 @@ class Follower final : public QObject {
             show(std::nullopt);
             QCoreApplication::exit(noInstanceStatus);
         });
+        // A bar that goes closes its end of the pipe: its error condition ends the following
+        // at once, not at the next change. A terminal is left alone (typing would wake it).
+        struct stat out = {};
+        if (fstat(STDOUT_FILENO, &out) == 0 && S_ISFIFO(out.st_mode)) {
+            readerGone_ = std::make_unique<QSocketNotifier>(STDOUT_FILENO, QSocketNotifier::Read);
+            connect(readerGone_.get(), &QSocketNotifier::activated, this, [] {
+                pollfd pipe = {STDOUT_FILENO, 0, 0};
+                if (poll(&pipe, 1, 0) > 0 && (pipe.revents & (POLLERR | POLLHUP)))
+                    QCoreApplication::exit(1);
+            });
+        }
         bus_.connect(identifier_, ApplicationService::objectPath(identifier_),
                      QStringLiteral("org.freedesktop.DBus.Properties"),
                      QStringLiteral("PropertiesChanged"), this,
@@ -100,12 +117,16 @@ class Follower final : public QObject {
             return;
         last_ = line;
         writeText(stdout, line + '\n');
+        // The reader went (the bar closed its end): nothing is left to follow for.
+        if (std::ferror(stdout))
+            QCoreApplication::exit(1);
     }
 
     QDBusConnection bus_;
     QString identifier_;
     StatusFormat format_;
     QDBusServiceWatcher watcher_;
+    std::unique_ptr<QSocketNotifier> readerGone_;
     std::string last_;
     bool running_ = false;
 };
@@ -125,7 +146,7 @@ int printStatus(const QString& identifier, StatusFormat format, bool follow) {
     }
     // Subscribed before the first reading, so no change falls between the two.
     Follower follower(bus, identifier, format);
-    if (!follower.showNow())
+    if (!follower.showNow() || std::ferror(stdout))
         return 1;
     if (!follower.running())
         return noInstanceStatus;
