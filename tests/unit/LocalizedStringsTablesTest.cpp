@@ -103,6 +103,16 @@ const std::map<std::string, std::string> programKeys = {
     {"search.keywords", ""},
     {"search.status", "@@@"},
     {"search.status.label", "@@"},
+    {"app.option.status", ""},
+    {"app.option.follow", ""},
+    {"app.option.format", ""},
+    {"app.option.format.value", ""},
+    {"app.status.not_running", ""},
+    {"app.status.not_mounted", ""},
+    {"app.unknown_format", "@"},
+    {"app.missing_value", "@"},
+    {"app.format_without_status", ""},
+    {"app.options_conflict", "@@"},
 };
 
 const std::filesystem::path resources = std::filesystem::path(LARCHWELL_SOURCE_DIR) / "resources";

@@ -63,7 +63,7 @@ class DesktopApplication final : public Application {
 } // namespace
 
 std::shared_ptr<StatusController>
-makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
+makeStatusController(std::function<void(const FetchResult&)> resultShown) {
     const std::string identifier(applicationIdentifier());
     auto mainQueue = std::make_shared<QtMainQueue>();
     auto keychain = std::make_shared<SecretServiceStore>();
@@ -92,7 +92,7 @@ makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
                                                               preferences);
         },
         std::make_shared<DesktopApplication>(preferences),
-        [notifications](const FetchResult& result) { notifications->observe(result); },
+        std::move(resultShown),
     });
 }
 

@@ -4,7 +4,6 @@
 
 #include "DBusMenuExporter.h"
 #include "EventLoop.h"
-#include "FakeNotifier.h"
 #include "FakeUserDefaults.h"
 #include "Localization.h"
 #include "PopoverWindow.h"
@@ -490,8 +489,7 @@ TEST(StatusNotifierTray, FactoryControllerShowsAFailureAndLeavesWhenStopped) {
     const testing::ScopedSettingsStore settings(defaults);
     const qsizetype before = registeredItems().size();
 
-    auto controller = makeStatusController(
-        std::make_shared<QuotaNotifications>(std::make_shared<testing::RecordingNotifier>()));
+    auto controller = makeStatusController([](const FetchResult&) {});
     controller->start();
     ASSERT_TRUE(waitUntil([&] { return registeredItems().size() > before; }));
     const QString service = registeredItems().constLast();
