@@ -78,4 +78,7 @@ PanelContent renderFailure(const QuotaError& error, const std::string& shareHost
 // The error line while the network is down and polling is paused.
 PanelLine offlineNotice();
 
+// The error line when no program could show the share's folder.
+PanelLine examineFailedNotice();
+
 } // namespace larchwell

@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "Clock.h"
 #include "CurlHttpSession.h"
+#include "GioDesktopPrograms.h"
 #include "GioPathMonitor.h"
 #include "PopoverWindow.h"
 #include "PreferencesWindowController.h"
@@ -10,6 +11,7 @@
 #include "QtTimerScheduler.h"
 #include "SecretServiceStore.h"
 #include "SerialQueue.h"
+#include "TrashWorker.h"
 #include "TrayStatusItem.h"
 #include "WhileAlive.h"
 
@@ -64,7 +66,8 @@ class DesktopApplication final : public Application {
 } // namespace
 
 std::shared_ptr<StatusController>
-makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
+makeStatusController(std::shared_ptr<QuotaNotifications> notifications,
+                     std::function<std::optional<Mount>()> homeShare) {
     const std::string identifier(applicationIdentifier());
     auto mainQueue = std::make_shared<QtMainQueue>();
     auto keychain = std::make_shared<SecretServiceStore>();
@@ -94,6 +97,9 @@ makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
         },
         std::make_shared<DesktopApplication>(preferences),
         [notifications](const FetchResult& result) { notifications->observe(result); },
+        std::move(homeShare),
+        std::make_shared<GioDesktopPrograms>(),
+        std::make_shared<TrashWorker>(mainQueue),
     });
 
     // The tray's menu carries the panel's three actions.
@@ -102,6 +108,7 @@ makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
     menu.refresh = whileAlive(weak, &StatusController::refreshClicked);
     menu.preferences = whileAlive(weak, &StatusController::openPreferences);
     menu.quit = whileAlive(weak, &StatusController::quitApp);
+    menu.examine = whileAlive(weak, &StatusController::examine);
     tray->setMenuActions(std::move(menu), [weak] {
         const auto self = weak.lock();
         return self && !self->isPolling();

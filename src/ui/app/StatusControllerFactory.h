@@ -11,9 +11,11 @@
 namespace larchwell {
 
 // On the main thread, with the application object made. The controller is not started; it
-// hands what it shows to `notifications`, which outlive it.
+// hands what it shows to `notifications`, which outlive it, and finds the share it examines
+// and whose trash it shows through `homeShare`.
 std::shared_ptr<StatusController>
-makeStatusController(std::shared_ptr<QuotaNotifications> notifications);
+makeStatusController(std::shared_ptr<QuotaNotifications> notifications,
+                     std::function<std::optional<Mount>()> homeShare = nullptr);
 
 // The preferences window shown while no status controller exists, on the same keyring.
 std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved);

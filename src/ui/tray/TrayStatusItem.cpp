@@ -117,6 +117,7 @@ void TrayStatusItem::setMenuActions(PanelActions actions, std::function<bool()> 
     };
     QAction* refresh = add("button.refresh", std::move(actions.refresh));
     add("button.preferences", std::move(actions.preferences));
+    add("button.examine", std::move(actions.examine));
     menu_->addSeparator();
     add("button.quit", std::move(actions.quit));
     connect(menu_.get(), &QMenu::aboutToShow, this,

@@ -44,8 +44,8 @@ class TrayStatusItem final : public QObject, public StatusItem {
     bool isShown() const override;
     void remove() override;
 
-    // The context menu's refresh, preferences and quit, for desktops that deliver a click on a
-    // tray item only as a menu request. `refreshAvailable`, asked as the menu opens, greys
+    // The context menu's refresh, preferences, examine and quit, for desktops that deliver a click
+    // on a tray item only as a menu request. `refreshAvailable`, asked as the menu opens, greys
     // refresh out as the panel's button is while a fetch runs.
     void setMenuActions(PanelActions actions, std::function<bool()> refreshAvailable);
     // Where the item sits on the screen; empty where the tray does not say (StatusNotifierItem).
