@@ -418,10 +418,11 @@ TEST(XEmbedTray, IconDocksAndAClickTogglesThePopoverBelowIt) {
     click(icon.center(), 3);
     ASSERT_TRUE(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
     const auto actions = qobject_cast<QMenu*>(QApplication::activePopupWidget())->actions();
-    ASSERT_EQ(actions.size(), 4);
+    ASSERT_EQ(actions.size(), 5);
     EXPECT_EQ(actions[0]->text().toStdString(), L("button.refresh"));
     EXPECT_FALSE(actions[0]->isEnabled());
-    EXPECT_EQ(actions[3]->text().toStdString(), L("button.quit"));
+    EXPECT_EQ(actions[2]->text().toStdString(), L("button.examine"));
+    EXPECT_EQ(actions[4]->text().toStdString(), L("button.quit"));
     QApplication::activePopupWidget()->close();
 
     // A panel with a StatusNotifierItem watcher starts later (a desktop's own tray comes up
