@@ -46,6 +46,10 @@ class RecordingPopover final : public Popover {
         errorLine = panel.errorLine;
     }
     void setErrorLine(const PanelLine& line) override { errorLine = line; }
+    void setHistory(const HistoryContent& shown) override {
+        history = shown;
+        ++historyUpdates;
+    }
     void setRefreshEnabled(bool enabled) override { refreshEnabled = enabled; }
     bool isShown() const override { return shown; }
     void show() override { shown = true; }
@@ -56,6 +60,8 @@ class RecordingPopover final : public Popover {
     PanelActions actions;
     PanelContent content;
     PanelLine errorLine;
+    HistoryContent history;
+    int historyUpdates = 0;
     bool refreshEnabled = true;
     bool shown = false;
     int resizes = 0;

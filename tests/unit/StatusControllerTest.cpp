@@ -1,5 +1,6 @@
 #include "StatusController.h"
 
+#include "FakeHistoryStore.h"
 #include "Keychain.h"
 #include "Localization.h"
 #include "SampleReports.h"
@@ -40,6 +41,7 @@ class StatusControllerTest : public ScriptedClientTest {
             },
             application,
             [this](const FetchResult& result) { shownResults.push_back(result); },
+            history,
         });
     }
 
@@ -71,6 +73,7 @@ class StatusControllerTest : public ScriptedClientTest {
     RecordingPopover* popover = nullptr;
     ManualPathMonitor* pathMonitor = nullptr;
     std::shared_ptr<StatusController> controller;
+    std::shared_ptr<UsageHistory> history; // set before SetUp by a fixture that keeps one
 };
 
 TEST_F(StatusControllerTest, StartShowsTheItemAndPollsOnce) {
@@ -282,6 +285,53 @@ TEST_F(StatusControllerTest, HandedOutActionsDoNothingOnceTheControllerIsGone) {
     refresh();
     drain();
     EXPECT_EQ(requests(), 0u);
+}
+
+// The history records every report shown and its answer reaches the panel; a failure clears
+// the forecast with everything else.
+class StatusControllerHistoryTest : public StatusControllerTest {
+  protected:
+    void SetUp() override {
+        const auto now = static_cast<std::int64_t>(clock->now());
+        for (int day = 20; day >= 1; --day)
+            store->rows.emplace_back(
+                "alice", HistorySample{now - day * secondsPerDay, {30 - day, 100, 200}, {}});
+        history = std::make_shared<UsageHistory>(
+            UsageHistory::Environment{mainQueue, historyQueue, store, clock});
+        StatusControllerTest::SetUp();
+    }
+    void drainAll() {
+        while (historyQueue->runUntilIdle() + mainQueue->runUntilIdle() > 0) {
+        }
+    }
+
+    std::shared_ptr<ManualQueue> historyQueue = std::make_shared<ManualQueue>();
+    std::shared_ptr<FakeHistoryStore> store = std::make_shared<FakeHistoryStore>();
+};
+
+TEST_F(StatusControllerHistoryTest, ShowsTheForecastOfEachReportAndClearsItOnAFailure) {
+    controller->start();
+    answer(); // alice, 50 of soft 100: 50 days at one a day
+    drainAll();
+    EXPECT_EQ(store->rows.size(), 21u);
+    EXPECT_FALSE(popover->history.forecastLine.empty());
+    EXPECT_TRUE(popover->history.chart);
+
+    controller->refreshClicked();
+    answer(500, "");
+    drainAll();
+    EXPECT_EQ(popover->history, HistoryContent{});
+    EXPECT_EQ(store->rows.size(), 21u);
+}
+
+// A report's answer that arrives after a failure has been shown stays unseen.
+TEST_F(StatusControllerHistoryTest, ALateAnswerDoesNotUndoAFailure) {
+    controller->start();
+    answer();
+    controller->refreshClicked();
+    answer(500, "");
+    drainAll();
+    EXPECT_EQ(popover->history, HistoryContent{});
 }
 
 } // namespace

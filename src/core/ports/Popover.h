@@ -1,6 +1,7 @@
 #pragma once
 // Port: the popover and the panel it holds, with the actions of the panel's three buttons.
 
+#include "HistoryContent.h"
 #include "PanelContent.h"
 
 #include <functional>
@@ -21,6 +22,8 @@ class Popover {
     virtual void buildPanel(PanelActions actions) = 0;
     virtual void apply(const PanelContent& content) = 0;
     virtual void setErrorLine(const PanelLine& line) = 0;
+    // The forecast line and the usage chart under the gauges; empty content hides both.
+    virtual void setHistory(const HistoryContent& content) = 0;
     virtual void setRefreshEnabled(bool enabled) = 0;
     virtual bool isShown() const = 0;
     // Opens next to the tray item and takes the keyboard focus.

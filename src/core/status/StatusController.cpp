@@ -76,13 +76,17 @@ void StatusController::completeFetch(FetchResult result, const std::string& prev
     bool shown = true;
     if (const auto* quota = std::get_if<Quota>(&result)) {
         render(renderReport(*quota, currentLocale()));
+        showHistory(*quota);
     } else {
         const auto& error = std::get<QuotaError>(result);
         // Superseded work, and failures while offline, are not shown: the title comes back.
         shown = error.kind != QuotaError::Kind::cancelled && networkUp_;
-        if (shown)
+        if (shown) {
             render(renderFailure(error, Settings::shareHost()));
-        else
+            // Nothing of the last report survives a failure, its forecast neither.
+            ++historyGeneration_;
+            applyHistory({});
+        } else
             env_.statusItem->setTitle(previous);
     }
     if (shown && env_.resultShown)
@@ -98,6 +102,25 @@ void StatusController::render(const PanelContent& content) {
     env_.statusItem->setTitle(content.statusTitle);
     setStatusItemDescription(content.statusDescription);
     env_.popover->apply(content);
+    env_.popover->resizeToContent();
+}
+
+void StatusController::showHistory(const Quota& quota) {
+    if (!env_.history) {
+        applyHistory({});
+        return;
+    }
+    // Only the answer for the latest result may show: a later one has been rendered since.
+    const auto generation = ++historyGeneration_;
+    env_.history->record(
+        quota, whileAlive(this, [generation](StatusController& self, HistoryContent content) {
+            if (generation == self.historyGeneration_)
+                self.applyHistory(content);
+        }));
+}
+
+void StatusController::applyHistory(const HistoryContent& content) {
+    env_.popover->setHistory(content);
     env_.popover->resizeToContent();
 }
 

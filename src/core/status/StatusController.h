@@ -11,7 +11,9 @@
 #include "QuotaClient.h"
 #include "StatusItem.h"
 #include "TimerScheduler.h"
+#include "UsageHistory.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -34,6 +36,8 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
         std::shared_ptr<Application> application;
         // Called with every report and every failure the controller shows.
         std::function<void(const FetchResult&)> resultShown = nullptr;
+        // Keeps the reports and forecasts from them; none keeps no history.
+        std::shared_ptr<UsageHistory> history = nullptr;
     };
 
     static constexpr double pollInterval = 300;
@@ -68,6 +72,8 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     void setStatusItemDescription(const std::string& text);
     void completeFetch(FetchResult result, const std::string& previous);
     void render(const PanelContent& content);
+    void showHistory(const Quota& quota);
+    void applyHistory(const HistoryContent& content);
 
     Environment env_;
     std::unique_ptr<Timer> timer_;
@@ -75,6 +81,7 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     bool polling_ = false;
     bool repollPending_ = false;
     bool networkUp_ = true;
+    std::uint64_t historyGeneration_ = 0;
 };
 
 } // namespace larchwell

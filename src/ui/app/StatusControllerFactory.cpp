@@ -10,6 +10,7 @@
 #include "QtTimerScheduler.h"
 #include "SecretServiceStore.h"
 #include "SerialQueue.h"
+#include "SqliteHistoryStore.h"
 #include "TrayStatusItem.h"
 #include "WhileAlive.h"
 
@@ -64,7 +65,8 @@ class DesktopApplication final : public Application {
 } // namespace
 
 std::shared_ptr<StatusController>
-makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
+makeStatusController(std::shared_ptr<QuotaNotifications> notifications,
+                     std::shared_ptr<UsageHistory> history) {
     const std::string identifier(applicationIdentifier());
     auto mainQueue = std::make_shared<QtMainQueue>();
     auto keychain = std::make_shared<SecretServiceStore>();
@@ -94,6 +96,7 @@ makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
         },
         std::make_shared<DesktopApplication>(preferences),
         [notifications](const FetchResult& result) { notifications->observe(result); },
+        std::move(history),
     });
 
     // The tray's menu carries the panel's three actions.
@@ -107,6 +110,15 @@ makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
         return self && !self->isPolling();
     });
     return controller;
+}
+
+std::shared_ptr<UsageHistory> makeUsageHistory() {
+    return std::make_shared<UsageHistory>(UsageHistory::Environment{
+        std::make_shared<QtMainQueue>(),
+        std::make_shared<SerialQueue>(std::string(applicationIdentifier()) + ".History"),
+        std::make_shared<SqliteHistoryStore>(SqliteHistoryStore::defaultPath()),
+        std::make_shared<SystemClock>(),
+    });
 }
 
 std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved) {

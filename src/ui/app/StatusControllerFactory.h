@@ -11,9 +11,14 @@
 namespace larchwell {
 
 // On the main thread, with the application object made. The controller is not started; it
-// hands what it shows to `notifications`, which outlive it.
+// hands what it shows to `notifications` and records its reports in `history` (none: no
+// history), which both outlive it.
 std::shared_ptr<StatusController>
-makeStatusController(std::shared_ptr<QuotaNotifications> notifications);
+makeStatusController(std::shared_ptr<QuotaNotifications> notifications,
+                     std::shared_ptr<UsageHistory> history);
+
+// The usage history in the user's state folder, written on a queue of its own.
+std::shared_ptr<UsageHistory> makeUsageHistory();
 
 // The preferences window shown while no status controller exists, on the same keyring.
 std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved);

@@ -196,10 +196,13 @@ int runInstance(Requests& requests, std::optional<ApplicationRequest> own) {
     // service is reported once.
     const auto notifier = std::make_shared<DBusNotifier>();
     const auto notifications = std::make_shared<QuotaNotifications>(notifier);
+    // The history thins itself once a day, whichever controller records.
+    const auto history = makeUsageHistory();
     const auto launching = AppDelegate::create(
         std::move(mounts.table), std::move(mounts.events),
-        [notifications] {
-            return std::make_unique<StartedController>(makeStatusController(notifications));
+        [notifications, history] {
+            return std::make_unique<StartedController>(
+                makeStatusController(notifications, history));
         },
         makePreferencesWindow);
     // A notification outlives the controller that sent it: its actions go to the delegate.

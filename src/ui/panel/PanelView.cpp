@@ -7,6 +7,7 @@
 #include "PanelColors.h"
 #include "PanelIcons.h"
 #include "PressFeedbackButton.h"
+#include "UsageChart.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -114,6 +115,10 @@ PanelView::PanelView(QWidget* parent) : QWidget(parent) {
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
 
+    forecastLabel = wrapLabel(this, "forecastLabel");
+    chart = new UsageChart(this);
+    chart->setObjectName(QStringLiteral("usageChart"));
+    chart->hide();
     buildTable();
     errorLabel = wrapLabel(this, "errorLabel");
     credLabel = wrapLabel(this, "credLabel");
@@ -123,6 +128,8 @@ PanelView::PanelView(QWidget* parent) : QWidget(parent) {
     outer->setSpacing(outerSpacing);
     outer->addLayout(header);
     outer->addLayout(gauges);
+    outer->addWidget(forecastLabel);
+    outer->addWidget(chart);
     outer->addWidget(separator);
     outer->addWidget(grid);
     outer->addWidget(errorLabel);
@@ -270,6 +277,14 @@ void PanelView::setErrorLine(const PanelLine& line) {
     setTextColor(errorLabel, textColor(line.color, palette()));
 }
 
+void PanelView::setHistory(const HistoryContent& history) {
+    forecastLabel->setText(qs(history.forecastLine));
+    forecastLabel->setVisible(!history.forecastLine.empty());
+    if (history.chart)
+        chart->setChart(*history.chart);
+    chart->setVisible(history.chart.has_value());
+}
+
 void PanelView::setRefreshEnabled(bool enabled) {
     refreshButton->setEnabled(enabled);
 }
@@ -310,6 +325,7 @@ void PanelView::applyFixedColors() {
     const QColor secondary = secondaryLabelColor(colors);
     for (QLabel* label : std::as_const(secondaryLabels))
         setTextColor(label, secondary);
+    setTextColor(forecastLabel, textColor(PanelColor::semantic(PanelColor::Kind::label), colors));
     setTextColor(titleLabel, textColor(PanelColor::semantic(PanelColor::Kind::label), colors));
     setTextColor(actionValue,
                  textColor(PanelColor::semantic(PanelColor::Kind::systemOrange), colors));

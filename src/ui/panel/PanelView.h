@@ -1,8 +1,9 @@
 #pragma once
 // The popover's content: heading with refresh, preferences and quit buttons, the space and
-// files gauges, the limits table with its action line, and the error and hint lines. It only
-// shows what PanelContent decided.
+// files gauges, the forecast line and usage chart, the limits table with its action line, and
+// the error and hint lines. It only shows what PanelContent and HistoryContent decided.
 
+#include "HistoryContent.h"
 #include "PanelContent.h"
 
 #include <QWidget>
@@ -19,6 +20,7 @@ namespace larchwell {
 class GaugeView;
 class LimitsTable;
 class PressFeedbackButton;
+class UsageChart;
 
 class PanelView final : public QWidget {
     Q_OBJECT
@@ -31,6 +33,8 @@ class PanelView final : public QWidget {
     void apply(const PanelContent& content);
     // Rewrites the error line alone (the offline notice, or hiding it).
     void setErrorLine(const PanelLine& line);
+    // The forecast line and the chart; empty content hides both.
+    void setHistory(const HistoryContent& history);
     void setRefreshEnabled(bool enabled);
     // Gives the keyboard to the first button that takes it, as the popover opens.
     void focusFirstButton();
@@ -69,6 +73,8 @@ class PanelView final : public QWidget {
     QLabel* actionValue;
     QLabel *spU, *spS, *spH;
     QLabel *flU, *flS, *flH;
+    QLabel* forecastLabel;
+    UsageChart* chart;
     QLabel* errorLabel;
     QLabel* credLabel;
     // Captions, headers and row names: fixed texts in the secondary colour.

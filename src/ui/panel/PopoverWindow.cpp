@@ -85,6 +85,11 @@ void PopoverWindow::setErrorLine(const PanelLine& line) {
         panel_->setErrorLine(line);
 }
 
+void PopoverWindow::setHistory(const HistoryContent& content) {
+    if (panel_)
+        panel_->setHistory(content);
+}
+
 void PopoverWindow::setRefreshEnabled(bool enabled) {
     if (panel_)
         panel_->setRefreshEnabled(enabled);

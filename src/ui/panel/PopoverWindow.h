@@ -40,6 +40,7 @@ class PopoverWindow final : public QObject, public Popover {
     void buildPanel(PanelActions actions) override;
     void apply(const PanelContent& content) override;
     void setErrorLine(const PanelLine& line) override;
+    void setHistory(const HistoryContent& content) override;
     void setRefreshEnabled(bool enabled) override;
     bool isShown() const override;
     void show() override;

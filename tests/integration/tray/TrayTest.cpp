@@ -303,7 +303,8 @@ TEST(StatusNotifierTray, FactoryControllerShowsAFailureAndLeavesWhenStopped) {
     const qsizetype before = registeredItems().size();
 
     auto controller = makeStatusController(
-        std::make_shared<QuotaNotifications>(std::make_shared<testing::RecordingNotifier>()));
+        std::make_shared<QuotaNotifications>(std::make_shared<testing::RecordingNotifier>()),
+        nullptr);
     controller->start();
     ASSERT_TRUE(waitUntil([&] { return registeredItems().size() > before; }));
     const QString service = registeredItems().constLast();
