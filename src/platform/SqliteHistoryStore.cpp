@@ -24,6 +24,7 @@ CREATE TABLE IF NOT EXISTS samples(taken_at INTEGER NOT NULL, user TEXT NOT NULL
     space_used INTEGER, space_soft INTEGER, space_hard INTEGER,
     files_used INTEGER, files_soft INTEGER, files_hard INTEGER);
 CREATE INDEX IF NOT EXISTS samples_taken_at ON samples(taken_at);
+CREATE TABLE IF NOT EXISTS notices(kind TEXT PRIMARY KEY, sent_at INTEGER NOT NULL);
 PRAGMA user_version = 1;
 COMMIT;
 )sql";
@@ -85,9 +86,11 @@ int runToEnd(sqlite3_stmt* statement) {
 
 struct SqliteHistoryStore::Connection {
     sqlite3* db = nullptr;
-    Statement insert, select, aged, drop, begin, commit, rollback;
+    Statement insert, select, aged, drop, begin, commit, rollback, noticeRead, noticeWrite;
 
     ~Connection() {
+        noticeRead.reset();
+        noticeWrite.reset();
         insert.reset();
         select.reset();
         aged.reset();
@@ -199,6 +202,9 @@ SqliteHistoryStore::Outcome SqliteHistoryStore::open() {
         {&connection->begin, "BEGIN IMMEDIATE"},
         {&connection->commit, "COMMIT"},
         {&connection->rollback, "ROLLBACK"},
+        {&connection->noticeRead, "SELECT sent_at FROM notices WHERE kind = 'forecast'"},
+        {&connection->noticeWrite,
+         "INSERT OR REPLACE INTO notices(kind, sent_at) VALUES ('forecast', ?1)"},
     };
     for (const auto& [statement, sql] : statements)
         if ((code = connection->prepare(*statement, sql)) != SQLITE_OK)
@@ -333,6 +339,30 @@ bool SqliteHistoryStore::thin(std::int64_t now) {
     sqlite3_wal_checkpoint_v2(connection_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
                               nullptr);
     return true;
+}
+
+std::optional<std::int64_t> SqliteHistoryStore::forecastNoticeSentAt() {
+    if (!ensureOpen())
+        return std::nullopt;
+    sqlite3_stmt* statement = connection_->noticeRead.get();
+    std::optional<std::int64_t> sentAt;
+    const int code = sqlite3_step(statement);
+    if (code == SQLITE_ROW)
+        sentAt = sqlite3_column_int64(statement, 0);
+    sqlite3_reset(statement);
+    if (isDamage(code))
+        dropConnection(true);
+    return sentAt;
+}
+
+bool SqliteHistoryStore::setForecastNoticeSentAt(std::int64_t at) {
+    if (!ensureOpen())
+        return false;
+    sqlite3_bind_int64(connection_->noticeWrite.get(), 1, at);
+    const int code = runToEnd(connection_->noticeWrite.get());
+    if (isDamage(code))
+        dropConnection(true);
+    return code == SQLITE_OK;
 }
 
 bool SqliteHistoryStore::erase() {

@@ -1,8 +1,9 @@
 #pragma once
-// The usage history in an SQLite file the user can query with sqlite3: one table `samples`,
-// user_version 1, WAL, private to the user (file 0600, folder 0700). A damaged or unreadable
-// file is moved aside as "<name>.damaged-<date>" and a fresh one started; a folder that takes
-// no writes costs the history only. Not thread-safe: one queue uses it.
+// The usage history in an SQLite file the user can query with sqlite3: the table `samples`,
+// and `notices` (when a notification was last sent), user_version 1, WAL, private to the user (file
+// 0600, folder 0700). A damaged or unreadable file is moved aside as "<name>.damaged-<date>" and a
+// fresh one started; a folder that takes no writes costs the history only. Not thread-safe: one
+// queue uses it.
 
 #include "HistoryStore.h"
 
@@ -26,6 +27,8 @@ class SqliteHistoryStore final : public HistoryStore {
     bool record(const std::string& user, const HistorySample& sample) override;
     std::vector<HistorySample> samplesSince(const std::string& user, std::int64_t since) override;
     bool thin(std::int64_t now) override;
+    std::optional<std::int64_t> forecastNoticeSentAt() override;
+    bool setForecastNoticeSentAt(std::int64_t at) override;
     bool erase() override;
 
   private:

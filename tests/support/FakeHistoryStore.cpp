@@ -39,9 +39,21 @@ bool FakeHistoryStore::thin(std::int64_t now) {
     return true;
 }
 
+std::optional<std::int64_t> FakeHistoryStore::forecastNoticeSentAt() {
+    return noticeSentAt;
+}
+
+bool FakeHistoryStore::setForecastNoticeSentAt(std::int64_t at) {
+    if (failWrites)
+        return false;
+    noticeSentAt = at;
+    return true;
+}
+
 bool FakeHistoryStore::erase() {
     ++erasures;
     rows.clear();
+    noticeSentAt.reset();
     return true;
 }
 

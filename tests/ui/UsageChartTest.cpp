@@ -26,7 +26,8 @@ HistoryContent growingHistory() {
     chart.soft = 60 * GiB;
     chart.hard = 80 * GiB;
     chart.accessibleText = "Space, last 30 days: 12 GiB to 42 GiB";
-    return {"At this rate, the soft limit is reached in about 12 days", chart};
+    return {Forecast{HistoryDimension::space, ForecastLimit::soft, 12},
+            "At this rate, the soft limit is reached in about 12 days", chart};
 }
 
 // How many pixels of the image are close to `color`.

@@ -42,6 +42,7 @@ class StatusControllerTest : public ScriptedClientTest {
             application,
             [this](const FetchResult& result) { shownResults.push_back(result); },
             history,
+            [this](const HistoryUpdate& update) { historyUpdates.push_back(update); },
         });
     }
 
@@ -69,6 +70,7 @@ class StatusControllerTest : public ScriptedClientTest {
         std::make_shared<RecordingPreferences::Record>();
     int preferencesMade = 0;
     std::vector<FetchResult> shownResults; // what the controller handed on as shown
+    std::vector<HistoryUpdate> historyUpdates;
     RecordingStatusItem* statusItem = nullptr;
     RecordingPopover* popover = nullptr;
     ManualPathMonitor* pathMonitor = nullptr;
@@ -316,12 +318,29 @@ TEST_F(StatusControllerHistoryTest, ShowsTheForecastOfEachReportAndClearsItOnAFa
     EXPECT_EQ(store->rows.size(), 21u);
     EXPECT_FALSE(popover->history.forecastLine.empty());
     EXPECT_TRUE(popover->history.chart);
+    ASSERT_EQ(historyUpdates.size(), 1u);
+    EXPECT_EQ(historyUpdates[0].content, popover->history) << "handed on as shown";
 
     controller->refreshClicked();
     answer(500, "");
     drainAll();
     EXPECT_EQ(popover->history, HistoryContent{});
     EXPECT_EQ(store->rows.size(), 21u);
+}
+
+// Switched off, the next report is not recorded and the panel's history goes.
+TEST_F(StatusControllerHistoryTest, SwitchedOffRecordsAndShowsNothing) {
+    controller->start();
+    answer();
+    drainAll();
+    ASSERT_FALSE(popover->history.forecastLine.empty());
+    ASSERT_TRUE(Settings::setKeepHistory(false));
+    controller->refreshClicked();
+    answer();
+    drainAll();
+    EXPECT_EQ(store->rows.size(), 21u) << "only the report before";
+    EXPECT_EQ(popover->history, HistoryContent{});
+    EXPECT_EQ(historyUpdates.size(), 1u);
 }
 
 // A report's answer that arrives after a failure has been shown stays unseen.

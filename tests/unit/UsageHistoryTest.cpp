@@ -34,13 +34,17 @@ class UsageHistoryTest : public ::testing::Test {
                                                    {(70 - day) * GiB, 100 * GiB, 120 * GiB},
                                                    {}});
     }
-    HistoryContent recordAndWait(const Quota& quota) {
-        std::optional<HistoryContent> shown;
-        history.record(quota, [&](HistoryContent content) { shown = std::move(content); });
+    HistoryUpdate updateFor(const Quota& quota) {
+        std::optional<HistoryUpdate> shown;
+        history.record(quota, [&](HistoryUpdate update) { shown = std::move(update); });
+        drain();
+        EXPECT_TRUE(shown);
+        return shown.value_or(HistoryUpdate{});
+    }
+    HistoryContent recordAndWait(const Quota& quota) { return updateFor(quota).content; }
+    void drain() {
         while (historyQueue->runUntilIdle() + mainQueue->runUntilIdle() > 0) {
         }
-        EXPECT_TRUE(shown);
-        return shown.value_or(HistoryContent{});
     }
 
     std::shared_ptr<ManualQueue> mainQueue = std::make_shared<ManualQueue>();
@@ -62,6 +66,9 @@ TEST_F(UsageHistoryTest, RecordsAConfirmedReportAndShowsTheForecast) {
     // 30 GiB to go at 1 GiB a day.
     EXPECT_EQ(content.forecastLine,
               forecastLine({HistoryDimension::space, ForecastLimit::soft, 30}));
+    ASSERT_TRUE(content.forecast);
+    EXPECT_EQ(content.forecast->limit, ForecastLimit::soft);
+    EXPECT_NEAR(content.forecast->days, 30, 1e-6);
     ASSERT_TRUE(content.chart);
     EXPECT_EQ(content.chart->dimension, HistoryDimension::space);
     EXPECT_EQ(content.chart->points.size(), 21u);
@@ -112,15 +119,34 @@ TEST_F(UsageHistoryTest, ContentWithoutAForecastIsEmpty) {
     EXPECT_EQ(historyContent(flat, now, currentLocale()), HistoryContent{});
 }
 
-TEST_F(UsageHistoryTest, EraseReportsOnTheMainQueue) {
+// The last notice's time comes with a forecast, the one time it is needed.
+TEST_F(UsageHistoryTest, AForecastComesWithWhenItWasLastAnnounced) {
+    store->noticeSentAt = 1'000;
+    EXPECT_EQ(updateFor(reportOf("alice", 70.0 * GiB)),
+              (HistoryUpdate{{}, static_cast<std::int64_t>(clock->now()), std::nullopt}))
+        << "no history yet, no forecast";
     fillHistory();
-    std::optional<bool> gone;
-    history.erase([&](bool result) { gone = result; });
-    historyQueue->runUntilIdle();
-    EXPECT_FALSE(gone);
+    const HistoryUpdate update = updateFor(reportOf("alice", 70.0 * GiB));
+    EXPECT_TRUE(update.content.forecast);
+    EXPECT_EQ(update.recordedAt, static_cast<std::int64_t>(clock->now()));
+    EXPECT_EQ(update.forecastNoticeSentAt, 1'000);
+
+    history.rememberForecastNotice(2'000);
     mainQueue->runUntilIdle();
-    EXPECT_EQ(gone, true);
+    EXPECT_EQ(store->noticeSentAt, 1'000) << "written on the history's queue";
+    drain();
+    EXPECT_EQ(store->noticeSentAt, 2'000);
+}
+
+TEST_F(UsageHistoryTest, EraseRunsOnTheHistorysQueue) {
+    fillHistory();
+    store->noticeSentAt = 1'000;
+    history.erase();
+    mainQueue->runUntilIdle();
+    EXPECT_EQ(store->rows.size(), 20u);
+    historyQueue->runUntilIdle();
     EXPECT_TRUE(store->rows.empty());
+    EXPECT_EQ(store->noticeSentAt, std::nullopt);
 }
 
 } // namespace

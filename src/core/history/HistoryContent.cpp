@@ -39,7 +39,7 @@ HistoryContent historyContent(std::span<const HistorySample> samples, std::int64
                                                                             : "history.chart.files",
                              amount(forecast->dimension, chart.points.front().used, locale),
                              amount(forecast->dimension, chart.points.back().used, locale));
-    return {forecastLine(*forecast), std::move(chart)};
+    return {forecast, forecastLine(*forecast), std::move(chart)};
 }
 
 } // namespace larchwell

@@ -4,6 +4,7 @@
 
 #include "Formatting.h"
 #include "HistorySample.h"
+#include "UsageForecast.h"
 
 #include <optional>
 #include <span>
@@ -27,7 +28,8 @@ struct HistoryChart {
 };
 
 struct HistoryContent {
-    std::string forecastLine; // empty: no line
+    std::optional<Forecast> forecast; // what the line says
+    std::string forecastLine;         // empty: no line
     std::optional<HistoryChart> chart;
     bool operator==(const HistoryContent&) const = default;
 };

@@ -9,12 +9,12 @@ namespace larchwell {
 UsageHistory::UsageHistory(Environment environment)
     : env_(std::move(environment)), keeper_(std::make_shared<Keeper>(Keeper{env_.store, {}})) {}
 
-void UsageHistory::record(const Quota& quota, std::function<void(HistoryContent)> shown) {
+void UsageHistory::record(const Quota& quota, std::function<void(HistoryUpdate)> shown) {
+    const auto now = static_cast<std::int64_t>(std::floor(env_.clock->now()));
     if (!quota.user || quota.user->empty()) {
-        env_.mainQueue->async([shown = std::move(shown)] { shown({}); });
+        env_.mainQueue->async([shown = std::move(shown), now] { shown({{}, now, {}}); });
         return;
     }
-    const auto now = static_cast<std::int64_t>(std::floor(env_.clock->now()));
     env_.historyQueue->async([keeper = keeper_, mainQueue = env_.mainQueue, user = *quota.user,
                               sample = sampleOf(quota, now), now, locale = currentLocale(),
                               shown = std::move(shown)] {
@@ -25,17 +25,20 @@ void UsageHistory::record(const Quota& quota, std::function<void(HistoryContent)
         }
         const auto samples =
             keeper->store->samplesSince(user, now - forecastWindowDays * secondsPerDay);
-        auto content = historyContent(samples, now, locale);
-        mainQueue->async([shown, content = std::move(content)] { shown(content); });
+        HistoryUpdate update{historyContent(samples, now, locale), now, {}};
+        if (update.content.forecast)
+            update.forecastNoticeSentAt = keeper->store->forecastNoticeSentAt();
+        mainQueue->async([shown, update = std::move(update)] { shown(update); });
     });
 }
 
-void UsageHistory::erase(std::function<void(bool)> done) {
+void UsageHistory::rememberForecastNotice(std::int64_t at) {
     env_.historyQueue->async(
-        [keeper = keeper_, mainQueue = env_.mainQueue, done = std::move(done)] {
-            const bool gone = keeper->store->erase();
-            mainQueue->async([done, gone] { done(gone); });
-        });
+        [keeper = keeper_, at] { keeper->store->setForecastNoticeSentAt(at); });
+}
+
+void UsageHistory::erase() {
+    env_.historyQueue->async([keeper = keeper_] { keeper->store->erase(); });
 }
 
 } // namespace larchwell

@@ -8,10 +8,22 @@
 #include "Models.h"
 #include "Queue.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace larchwell {
+
+// What came of recording one report.
+struct HistoryUpdate {
+    HistoryContent content;      // what the panel shows
+    std::int64_t recordedAt = 0; // the report's time in the history
+    // When the forecast's notification was last sent, as the history remembers it; read only
+    // when there is a forecast.
+    std::optional<std::int64_t> forecastNoticeSentAt;
+    bool operator==(const HistoryUpdate&) const = default;
+};
 
 class UsageHistory {
   public:
@@ -28,9 +40,12 @@ class UsageHistory {
     // on the main queue with what the panel shows. A report without a user is not recorded
     // (nobody confirmed whose it is) and shows nothing. A history that cannot be written
     // still shows what it holds.
-    void record(const Quota& quota, std::function<void(HistoryContent)> shown);
-    // Deletes the history; `done` gets on the main queue whether it is gone.
-    void erase(std::function<void(bool)> done);
+    void record(const Quota& quota, std::function<void(HistoryUpdate)> shown);
+    // Remembers across starts that the forecast's notification was sent at `at`.
+    void rememberForecastNotice(std::int64_t at);
+    // Deletes the history. What cannot be deleted is not reported: recording has stopped, and
+    // the next save with the history off tries again.
+    void erase();
 
   private:
     // What only the history queue touches.

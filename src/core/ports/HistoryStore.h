@@ -5,6 +5,7 @@
 #include "HistorySample.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ class HistoryStore {
     // Drops what the thinning rule lets go at `now`; false when the history could not be read
     // or written.
     virtual bool thin(std::int64_t now) = 0;
+    // When the forecast's notification was last sent; none when never, or unreadable.
+    virtual std::optional<std::int64_t> forecastNoticeSentAt() = 0;
+    // Remembers that the forecast's notification was sent at `at`; false when it could not.
+    virtual bool setForecastNoticeSentAt(std::int64_t at) = 0;
     // Deletes the history; a later record starts a new one. False when something stays.
     virtual bool erase() = 0;
 };

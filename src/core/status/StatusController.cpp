@@ -106,16 +106,19 @@ void StatusController::render(const PanelContent& content) {
 }
 
 void StatusController::showHistory(const Quota& quota) {
-    if (!env_.history) {
+    // Only the answer for the latest result may show: a later one has been rendered since.
+    const auto generation = ++historyGeneration_;
+    if (!env_.history || !Settings::keepHistory()) {
         applyHistory({});
         return;
     }
-    // Only the answer for the latest result may show: a later one has been rendered since.
-    const auto generation = ++historyGeneration_;
     env_.history->record(
-        quota, whileAlive(this, [generation](StatusController& self, HistoryContent content) {
-            if (generation == self.historyGeneration_)
-                self.applyHistory(content);
+        quota, whileAlive(this, [generation](StatusController& self, HistoryUpdate update) {
+            if (generation != self.historyGeneration_)
+                return;
+            self.applyHistory(update.content);
+            if (self.env_.historyShown)
+                self.env_.historyShown(update);
         }));
 }
 

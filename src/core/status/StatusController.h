@@ -38,6 +38,8 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
         std::function<void(const FetchResult&)> resultShown = nullptr;
         // Keeps the reports and forecasts from them; none keeps no history.
         std::shared_ptr<UsageHistory> history = nullptr;
+        // Called with each update of the history the panel shows.
+        std::function<void(const HistoryUpdate&)> historyShown = nullptr;
     };
 
     static constexpr double pollInterval = 300;

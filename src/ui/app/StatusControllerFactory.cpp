@@ -29,8 +29,9 @@ using PreferencesHandle = std::shared_ptr<QPointer<QWidget>>;
 class DesktopPreferencesWindow final : public PreferencesWindow {
   public:
     DesktopPreferencesWindow(std::function<void()> onSaved, std::shared_ptr<SecureItemStore> store,
-                             const PreferencesHandle& handle)
-        : controller_(std::move(onSaved), std::move(store)) {
+                             const PreferencesHandle& handle,
+                             const std::shared_ptr<UsageHistory>& history)
+        : controller_(std::move(onSaved), std::move(store), XdgAutostart{}, eraser(history)) {
         *handle = controller_.window();
     }
     void showWindow() override { controller_.showWindow(); }
@@ -38,6 +39,12 @@ class DesktopPreferencesWindow final : public PreferencesWindow {
     bool isShown() const override { return controller_.window()->isVisible(); }
 
   private:
+    static std::function<void()> eraser(const std::shared_ptr<UsageHistory>& history) {
+        if (!history)
+            return {};
+        return [history] { history->erase(); };
+    }
+
     PreferencesWindowController controller_;
 };
 
@@ -90,13 +97,14 @@ makeStatusController(std::shared_ptr<QuotaNotifications> notifications,
         std::move(popover),
         std::make_shared<QtTimerScheduler>(),
         std::make_unique<GioPathMonitor>(identifier + ".NetMon"),
-        [keychain, preferences](std::function<void()> onSaved) {
+        [keychain, preferences, history](std::function<void()> onSaved) {
             return std::make_unique<DesktopPreferencesWindow>(std::move(onSaved), keychain,
-                                                              preferences);
+                                                              preferences, history);
         },
         std::make_shared<DesktopApplication>(preferences),
         [notifications](const FetchResult& result) { notifications->observe(result); },
-        std::move(history),
+        history,
+        [notifications](const HistoryUpdate& update) { notifications->observeForecast(update); },
     });
 
     // The tray's menu carries the panel's three actions.
@@ -121,10 +129,11 @@ std::shared_ptr<UsageHistory> makeUsageHistory() {
     });
 }
 
-std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved) {
-    return std::make_unique<DesktopPreferencesWindow>(std::move(onSaved),
-                                                      std::make_shared<SecretServiceStore>(),
-                                                      std::make_shared<QPointer<QWidget>>());
+std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved,
+                                                         std::shared_ptr<UsageHistory> history) {
+    return std::make_unique<DesktopPreferencesWindow>(
+        std::move(onSaved), std::make_shared<SecretServiceStore>(),
+        std::make_shared<QPointer<QWidget>>(), history);
 }
 
 } // namespace larchwell

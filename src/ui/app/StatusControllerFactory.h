@@ -20,7 +20,9 @@ makeStatusController(std::shared_ptr<QuotaNotifications> notifications,
 // The usage history in the user's state folder, written on a queue of its own.
 std::shared_ptr<UsageHistory> makeUsageHistory();
 
-// The preferences window shown while no status controller exists, on the same keyring.
-std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved);
+// The preferences window shown while no status controller exists, on the same keyring; a save
+// that switches the history off erases `history` (none: nothing to erase).
+std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved,
+                                                         std::shared_ptr<UsageHistory> history);
 
 } // namespace larchwell

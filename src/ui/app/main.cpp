@@ -191,20 +191,22 @@ int runInstance(Requests& requests, std::optional<ApplicationRequest> own) {
     const auto stopSignals = quitOnStopSignals();
     Settings::useStore(std::make_shared<QtUserDefaults>());
     SystemMounts mounts = makeSystemMounts(std::make_shared<QtMainQueue>());
+    // The history thins itself once a day, whichever controller records.
+    const auto history = makeUsageHistory();
     // One of each for the process: a notification of a past mount is replaced, not stacked, a
     // status is told once however often the share comes back, and a missing notification
     // service is reported once.
     const auto notifier = std::make_shared<DBusNotifier>();
-    const auto notifications = std::make_shared<QuotaNotifications>(notifier);
-    // The history thins itself once a day, whichever controller records.
-    const auto history = makeUsageHistory();
+    const auto notifications = std::make_shared<QuotaNotifications>(notifier, history);
     const auto launching = AppDelegate::create(
         std::move(mounts.table), std::move(mounts.events),
         [notifications, history] {
             return std::make_unique<StartedController>(
                 makeStatusController(notifications, history));
         },
-        makePreferencesWindow);
+        [history](std::function<void()> onSaved) {
+            return makePreferencesWindow(std::move(onSaved), history);
+        });
     // A notification outlives the controller that sent it: its actions go to the delegate.
     notifier->setActionHandler([weak = std::weak_ptr<AppDelegate>(launching)](auto action) {
         if (const auto self = weak.lock())

@@ -212,15 +212,32 @@ TEST_F(HistoryStoreTest, TwoConnectionsWriteTheSameFile) {
     EXPECT_EQ(second.samplesSince("ann", 0).size(), 2u + 2 * each);
 }
 
+// When the forecast's notification went out last outlives the program, in a table of its own.
+TEST_F(HistoryStoreTest, RemembersTheLastForecastNoticeAcrossStarts) {
+    {
+        SqliteHistoryStore store(file);
+        EXPECT_EQ(store.forecastNoticeSentAt(), std::nullopt);
+        ASSERT_TRUE(store.setForecastNoticeSentAt(start));
+        ASSERT_TRUE(store.setForecastNoticeSentAt(start + 604'800));
+    }
+    SqliteHistoryStore again(file);
+    EXPECT_EQ(again.forecastNoticeSentAt(), start + 604'800);
+    const Peek peek(file);
+    EXPECT_EQ(peek.text("SELECT kind || ' ' || sent_at FROM notices"), "forecast 1700604800");
+    EXPECT_EQ(peek.number("SELECT count(*) FROM notices"), 1);
+}
+
 TEST_F(HistoryStoreTest, EraseRemovesTheHistoryAndItsCopies) {
     SqliteHistoryStore store(file);
     ASSERT_TRUE(store.record("ann", sampleAt(start, 1)));
+    ASSERT_TRUE(store.setForecastNoticeSentAt(start));
     std::ofstream(file.string() + ".damaged-2020-01-01") << "old";
     ASSERT_TRUE(store.erase());
     EXPECT_TRUE(std::filesystem::is_empty(file.parent_path()));
     // A record afterwards starts a new history.
     ASSERT_TRUE(store.record("ann", sampleAt(start + 1, 2)));
     EXPECT_EQ(store.samplesSince("ann", 0).size(), 1u);
+    EXPECT_EQ(store.forecastNoticeSentAt(), std::nullopt);
 }
 
 // A tmpfs of the test's own: read-only, or full, for root too.
