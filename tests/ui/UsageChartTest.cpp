@@ -120,5 +120,30 @@ TEST(PanelHistory, ShowsTheLineAndChartUnderTheGaugesAndHidesThemWithoutAForecas
     EXPECT_EQ(panel.fittingSize(), before);
 }
 
+// The popover keeps its size rules: where the screen's free area cannot hold the panel with
+// its chart, the chart goes first, and comes back where there is room.
+TEST(PanelHistory, TheChartGivesWayOnAScreenTooSmallForThePanel) {
+    PanelView panel;
+    auto* line = panel.findChild<QLabel*>(QStringLiteral("forecastLabel"));
+    auto* chart = panel.findChild<UsageChart*>(QStringLiteral("usageChart"));
+    panel.setHistory(growingHistory());
+    const QSize with = panel.fittingSize();
+
+    EXPECT_EQ(panel.fitWithin(with), with);
+    EXPECT_TRUE(chart->isVisibleTo(&panel));
+    for (const QSize room : {with - QSize(0, 1), with - QSize(1, 0)}) {
+        const QSize without = panel.fitWithin(room);
+        EXPECT_FALSE(chart->isVisibleTo(&panel)) << room.width() << "x" << room.height();
+        EXPECT_TRUE(line->isVisibleTo(&panel));
+        EXPECT_LT(without.height(), with.height());
+        EXPECT_EQ(panel.fitWithin(with), with) << "room again";
+        EXPECT_TRUE(chart->isVisibleTo(&panel));
+    }
+
+    panel.setHistory({});
+    panel.fitWithin(with);
+    EXPECT_FALSE(chart->isVisibleTo(&panel)) << "no chart, none shown";
+}
+
 } // namespace
 } // namespace larchwell

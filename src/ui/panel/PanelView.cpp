@@ -280,9 +280,10 @@ void PanelView::setErrorLine(const PanelLine& line) {
 void PanelView::setHistory(const HistoryContent& history) {
     forecastLabel->setText(qs(history.forecastLine));
     forecastLabel->setVisible(!history.forecastLine.empty());
-    if (history.chart)
+    hasChart_ = history.chart.has_value();
+    if (hasChart_)
         chart->setChart(*history.chart);
-    chart->setVisible(history.chart.has_value());
+    chart->setVisible(hasChart_);
 }
 
 void PanelView::setRefreshEnabled(bool enabled) {
@@ -309,6 +310,16 @@ QSize PanelView::fittingSize() const {
     if (!hasHeightForWidth())
         return hint;
     return {hint.width(), heightForWidth(hint.width())};
+}
+
+QSize PanelView::fitWithin(const QSize& room) {
+    chart->setVisible(hasChart_);
+    QSize size = fittingSize();
+    if (hasChart_ && (size.width() > room.width() || size.height() > room.height())) {
+        chart->hide();
+        size = fittingSize();
+    }
+    return size;
 }
 
 void PanelView::changeEvent(QEvent* event) {

@@ -41,6 +41,9 @@ class PanelView final : public QWidget {
 
     // The size that shows everything, the wrapped lines included.
     QSize fittingSize() const;
+    // The fitting size, made to fit `room` where it can: the chart gives way first, and comes
+    // back once there is room for it.
+    QSize fitWithin(const QSize& room);
 
   signals:
     void refreshClicked();
@@ -75,6 +78,7 @@ class PanelView final : public QWidget {
     QLabel *flU, *flS, *flH;
     QLabel* forecastLabel;
     UsageChart* chart;
+    bool hasChart_ = false;
     QLabel* errorLabel;
     QLabel* credLabel;
     // Captions, headers and row names: fixed texts in the secondary colour.

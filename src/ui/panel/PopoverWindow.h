@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QScreen;
 class QWidget;
 
 namespace larchwell {
@@ -56,6 +57,8 @@ class PopoverWindow final : public QObject, public Popover {
   private:
     void place();
     void fitToPanel();
+    // The screen of the tray item, else of the pointer, else the primary one.
+    QScreen* screenNearItem() const;
 
     std::function<QRect()> anchor_;
     std::unique_ptr<QWidget> window_;
