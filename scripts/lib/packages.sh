@@ -7,7 +7,7 @@ larchwell_build_packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev libsecret-1-dev libglib2.0-dev libcurl4-openssl-dev libssl-dev
     nlohmann-json3-dev liburiparser-dev libicu-dev libpsl-dev libgtest-dev libgmock-dev
-    libcpp-httplib-dev scdoc libxcb1-dev libwayland-dev libwayland-bin
+    libcpp-httplib-dev scdoc libxcb1-dev libwayland-dev libwayland-bin libsqlite3-dev
 )
 # What the tests and the demo run: a keyring, a bus, a display, a tray, namespaces.
 larchwell_run_packages=(

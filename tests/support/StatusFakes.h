@@ -51,6 +51,10 @@ class RecordingPopover final : public Popover {
         errorLine = panel.errorLine;
     }
     void setErrorLine(const PanelLine& line) override { errorLine = line; }
+    void setHistory(const HistoryContent& shown) override {
+        history = shown;
+        ++historyUpdates;
+    }
     void setRefreshEnabled(bool enabled) override { refreshEnabled = enabled; }
     bool isShown() const override { return shown; }
     void show(PanelAnchor anchor) override {
@@ -74,6 +78,8 @@ class RecordingPopover final : public Popover {
     PanelActions actions;
     PanelContent content;
     PanelLine errorLine;
+    HistoryContent history;
+    int historyUpdates = 0;
     bool refreshEnabled = true;
     bool shown = false;
     std::vector<PanelAnchor> anchors; // of every show, in order

@@ -1,5 +1,6 @@
 #include "StatusController.h"
 
+#include "FakeHistoryStore.h"
 #include "Keychain.h"
 #include "Localization.h"
 #include "SampleReports.h"
@@ -44,6 +45,8 @@ class StatusControllerTest : public ScriptedClientTest {
             [this] { return share; },
             programs,
             trash,
+            history,
+            [this](const HistoryUpdate& update) { historyUpdates.push_back(update); },
         });
     }
 
@@ -71,6 +74,7 @@ class StatusControllerTest : public ScriptedClientTest {
         std::make_shared<RecordingPreferences::Record>();
     int preferencesMade = 0;
     std::vector<FetchResult> shownResults; // what the controller handed on as shown
+    std::vector<HistoryUpdate> historyUpdates;
     RecordingStatusItem* statusItem = nullptr;
     RecordingPopover* popover = nullptr;
     ManualPathMonitor* pathMonitor = nullptr;
@@ -78,6 +82,7 @@ class StatusControllerTest : public ScriptedClientTest {
     std::optional<Mount> share = Mount{"//files.example.org/home", "/mnt/home"};
     std::shared_ptr<RecordingPrograms> programs = std::make_shared<RecordingPrograms>();
     std::shared_ptr<ScriptedTrash> trash = std::make_shared<ScriptedTrash>();
+    std::shared_ptr<UsageHistory> history; // set before SetUp by a fixture that keeps one
 };
 
 TEST_F(StatusControllerTest, StartShowsTheItemAndPollsOnce) {
@@ -519,6 +524,70 @@ TEST(TrashLine, ShownBeyondOnePercentOfTheSoftLimitOrAHundredMebibytes) {
               L("trash.size", formatBytes(3.2e9, english)));
     EXPECT_EQ(trashLine({true, 3'200'000'000, 9, false}, 5e9, english).text,
               L("trash.size.at_least", formatBytes(3.2e9, english)));
+}
+
+// The history records every report shown and its answer reaches the panel; a failure clears
+// the forecast with everything else.
+class StatusControllerHistoryTest : public StatusControllerTest {
+  protected:
+    void SetUp() override {
+        const auto now = static_cast<std::int64_t>(clock->now());
+        for (int day = 20; day >= 1; --day)
+            store->rows.emplace_back(
+                "alice", HistorySample{now - day * secondsPerDay, {30 - day, 100, 200}, {}});
+        history = std::make_shared<UsageHistory>(
+            UsageHistory::Environment{mainQueue, historyQueue, store, clock});
+        StatusControllerTest::SetUp();
+    }
+    void drainAll() {
+        while (historyQueue->runUntilIdle() + mainQueue->runUntilIdle() > 0) {
+        }
+    }
+
+    std::shared_ptr<ManualQueue> historyQueue = std::make_shared<ManualQueue>();
+    std::shared_ptr<FakeHistoryStore> store = std::make_shared<FakeHistoryStore>();
+};
+
+TEST_F(StatusControllerHistoryTest, ShowsTheForecastOfEachReportAndClearsItOnAFailure) {
+    controller->start();
+    answer(); // alice, 50 of soft 100: 50 days at one a day
+    drainAll();
+    EXPECT_EQ(store->rows.size(), 21u);
+    EXPECT_FALSE(popover->history.forecastLine.empty());
+    EXPECT_TRUE(popover->history.chart);
+    ASSERT_EQ(historyUpdates.size(), 1u);
+    EXPECT_EQ(historyUpdates[0].content, popover->history) << "handed on as shown";
+
+    controller->refreshClicked();
+    answer(500, "");
+    drainAll();
+    EXPECT_EQ(popover->history, HistoryContent{});
+    EXPECT_EQ(store->rows.size(), 21u);
+}
+
+// Switched off, the next report is not recorded and the panel's history goes.
+TEST_F(StatusControllerHistoryTest, SwitchedOffRecordsAndShowsNothing) {
+    controller->start();
+    answer();
+    drainAll();
+    ASSERT_FALSE(popover->history.forecastLine.empty());
+    ASSERT_TRUE(Settings::setKeepHistory(false));
+    controller->refreshClicked();
+    answer();
+    drainAll();
+    EXPECT_EQ(store->rows.size(), 21u) << "only the report before";
+    EXPECT_EQ(popover->history, HistoryContent{});
+    EXPECT_EQ(historyUpdates.size(), 1u);
+}
+
+// A report's answer that arrives after a failure has been shown stays unseen.
+TEST_F(StatusControllerHistoryTest, ALateAnswerDoesNotUndoAFailure) {
+    controller->start();
+    answer();
+    controller->refreshClicked();
+    answer(500, "");
+    drainAll();
+    EXPECT_EQ(popover->history, HistoryContent{});
 }
 
 } // namespace

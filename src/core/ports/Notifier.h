@@ -13,7 +13,7 @@ enum class NotificationAction { openPanel, openPreferences, examine };
 
 struct Notification {
     // A new notification replaces the one of its kind that is still shown.
-    enum class Kind { quota, credentials };
+    enum class Kind { quota, credentials, forecast };
     enum class Urgency { normal, critical };
     struct Action {
         NotificationAction action;

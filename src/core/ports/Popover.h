@@ -2,6 +2,7 @@
 // Port: the popover and the panel it holds, with the actions of the panel's three buttons.
 // Shown beside the tray item, or, where no tray shows the item, as a window of its own.
 
+#include "HistoryContent.h"
 #include "PanelContent.h"
 #include "TrashLine.h"
 
@@ -30,6 +31,8 @@ class Popover {
     virtual void buildPanel(PanelActions actions) = 0;
     virtual void apply(const PanelContent& content) = 0;
     virtual void setErrorLine(const PanelLine& line) = 0;
+    // The forecast line and the usage chart under the gauges; empty content hides both.
+    virtual void setHistory(const HistoryContent& content) = 0;
     virtual void setRefreshEnabled(bool enabled) = 0;
     virtual bool isShown() const = 0;
     // Opens (an open one comes to the front) and takes the keyboard focus.

@@ -1,5 +1,6 @@
 #include "QuotaNotifications.h"
 
+#include "ForecastText.h"
 #include "Localization.h"
 #include "Settings.h"
 
@@ -15,8 +16,9 @@ Notification::Action openPanelAction() {
 
 } // namespace
 
-QuotaNotifications::QuotaNotifications(std::shared_ptr<Notifier> notifier)
-    : notifier_(std::move(notifier)) {}
+QuotaNotifications::QuotaNotifications(std::shared_ptr<Notifier> notifier,
+                                       std::shared_ptr<UsageHistory> history)
+    : notifier_(std::move(notifier)), history_(std::move(history)) {}
 
 void QuotaNotifications::observe(const FetchResult& result) {
     if (const auto* quota = std::get_if<Quota>(&result))
@@ -43,6 +45,22 @@ void QuotaNotifications::observeFailure(const QuotaError& error) {
         return;
     credentialsNotified_ = true;
     notifier_->notify(credentialsNotification(error));
+}
+
+void QuotaNotifications::observeForecast(const HistoryUpdate& update) {
+    const auto& forecast = update.content.forecast;
+    if (!forecast || forecast->days > forecastNoticeDays || !Settings::notifications())
+        return;
+    std::optional<std::int64_t> last = update.forecastNoticeSentAt;
+    if (forecastNotified_ && (!last || *forecastNotified_ > *last))
+        last = forecastNotified_;
+    // A last time ahead of the clock is the clock's fault: it holds back no notice for long.
+    if (last && update.recordedAt >= *last && update.recordedAt - *last < forecastNoticeInterval)
+        return;
+    forecastNotified_ = update.recordedAt;
+    if (history_)
+        history_->rememberForecastNotice(update.recordedAt);
+    notifier_->notify(forecastNotification(update.content));
 }
 
 Notification quotaNotification(const Quota& quota, Status worst, const Locale& locale) {
@@ -72,6 +90,17 @@ Notification credentialsNotification(const QuotaError& error) {
     notification.body = error.description();
     notification.actions = {openPanelAction(),
                             {NotificationAction::openPreferences, L("notify.action.preferences")}};
+    return notification;
+}
+
+Notification forecastNotification(const HistoryContent& content) {
+    Notification notification;
+    notification.kind = Notification::Kind::forecast;
+    if (content.forecast)
+        notification.summary = forecastNotice(*content.forecast);
+    if (content.chart)
+        notification.body = content.chart->accessibleText;
+    notification.actions = {openPanelAction()};
     return notification;
 }
 

@@ -106,6 +106,7 @@ void StatusController::completeFetch(FetchResult result, const std::string& prev
         if (trashSize_ && !trashBusy_)
             env_.popover->setTrashLine(trashLine(*trashSize_, spaceSoft_, locale));
         searchResult_ = QuotaSearchResult{statusLine(*quota, locale), content.statusDescription};
+        showHistory(*quota);
     } else {
         const auto& error = std::get<QuotaError>(result);
         // Superseded work, and failures while offline, are not shown: the title comes back.
@@ -113,6 +114,9 @@ void StatusController::completeFetch(FetchResult result, const std::string& prev
         if (shown) {
             render(renderFailure(error, Settings::shareHost()));
             searchResult_.reset();
+            // Nothing of the last report survives a failure, its forecast neither.
+            ++historyGeneration_;
+            applyHistory({});
         } else {
             env_.statusItem->setTitle(previous);
         }
@@ -142,6 +146,28 @@ void StatusController::render(const PanelContent& content) {
     env_.statusItem->setTitle(content.statusTitle);
     setStatusItemDescription(content.statusDescription);
     env_.popover->apply(content);
+    env_.popover->resizeToContent();
+}
+
+void StatusController::showHistory(const Quota& quota) {
+    // Only the answer for the latest result may show: a later one has been rendered since.
+    const auto generation = ++historyGeneration_;
+    if (!env_.history || !Settings::keepHistory()) {
+        applyHistory({});
+        return;
+    }
+    env_.history->record(
+        quota, whileAlive(this, [generation](StatusController& self, HistoryUpdate update) {
+            if (generation != self.historyGeneration_)
+                return;
+            self.applyHistory(update.content);
+            if (self.env_.historyShown)
+                self.env_.historyShown(update);
+        }));
+}
+
+void StatusController::applyHistory(const HistoryContent& content) {
+    env_.popover->setHistory(content);
     env_.popover->resizeToContent();
 }
 

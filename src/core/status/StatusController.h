@@ -16,7 +16,9 @@
 #include "ShareTrash.h"
 #include "StatusItem.h"
 #include "TimerScheduler.h"
+#include "UsageHistory.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -44,6 +46,10 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
         std::function<std::optional<Mount>()> homeShare = nullptr;
         std::shared_ptr<DesktopPrograms> programs = nullptr;
         std::shared_ptr<ShareTrash> trash = nullptr;
+        // Keeps the reports and forecasts from them; none keeps no history.
+        std::shared_ptr<UsageHistory> history = nullptr;
+        // Called with each update of the history the panel shows.
+        std::function<void(const HistoryUpdate&)> historyShown = nullptr;
     };
 
     static constexpr double pollInterval = 300;
@@ -95,6 +101,8 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     void trashMeasured(const std::string& topdir, TrashSize size);
     void emptyTrash(const std::string& topdir);
     void trashEmptied(bool complete);
+    void showHistory(const Quota& quota);
+    void applyHistory(const HistoryContent& content);
 
     Environment env_;
     std::unique_ptr<Timer> timer_;
@@ -113,6 +121,7 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     std::optional<TrashSize> trashSize_;
     std::string trashTopdir_;
     bool trashBusy_ = false; // being measured or emptied
+    std::uint64_t historyGeneration_ = 0;
 };
 
 } // namespace larchwell

@@ -11,6 +11,7 @@
 #include "QtTimerScheduler.h"
 #include "SecretServiceStore.h"
 #include "SerialQueue.h"
+#include "SqliteHistoryStore.h"
 #include "TrashWorker.h"
 #include "TrayStatusItem.h"
 
@@ -29,8 +30,9 @@ using PreferencesHandle = std::shared_ptr<QPointer<QWidget>>;
 class DesktopPreferencesWindow final : public PreferencesWindow {
   public:
     DesktopPreferencesWindow(std::function<void()> onSaved, std::shared_ptr<SecureItemStore> store,
-                             const PreferencesHandle& handle)
-        : controller_(std::move(onSaved), std::move(store)) {
+                             const PreferencesHandle& handle,
+                             const std::shared_ptr<UsageHistory>& history)
+        : controller_(std::move(onSaved), std::move(store), XdgAutostart{}, eraser(history)) {
         *handle = controller_.window();
     }
     void showWindow() override { controller_.showWindow(); }
@@ -38,6 +40,12 @@ class DesktopPreferencesWindow final : public PreferencesWindow {
     bool isShown() const override { return controller_.window()->isVisible(); }
 
   private:
+    static std::function<void()> eraser(const std::shared_ptr<UsageHistory>& history) {
+        if (!history)
+            return {};
+        return [history] { history->erase(); };
+    }
+
     PreferencesWindowController controller_;
 };
 
@@ -64,9 +72,7 @@ class DesktopApplication final : public Application {
 
 } // namespace
 
-std::shared_ptr<StatusController>
-makeStatusController(std::function<void(const FetchResult&)> resultShown,
-                     std::function<std::optional<Mount>()> homeShare) {
+std::shared_ptr<StatusController> makeStatusController(ControllerLinks links) {
     const std::string identifier(applicationIdentifier());
     auto mainQueue = std::make_shared<QtMainQueue>();
     auto keychain = std::make_shared<SecretServiceStore>();
@@ -90,22 +96,34 @@ makeStatusController(std::function<void(const FetchResult&)> resultShown,
         std::move(popover),
         std::make_shared<QtTimerScheduler>(),
         std::make_unique<GioPathMonitor>(identifier + ".NetMon"),
-        [keychain, preferences](std::function<void()> onSaved) {
+        [keychain, preferences, history = links.history](std::function<void()> onSaved) {
             return std::make_unique<DesktopPreferencesWindow>(std::move(onSaved), keychain,
-                                                              preferences);
+                                                              preferences, history);
         },
         std::make_shared<DesktopApplication>(preferences),
-        std::move(resultShown),
-        std::move(homeShare),
+        std::move(links.resultShown),
+        std::move(links.homeShare),
         std::make_shared<GioDesktopPrograms>(),
         std::make_shared<TrashWorker>(mainQueue),
+        links.history,
+        std::move(links.historyShown),
     });
 }
 
-std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved) {
-    return std::make_unique<DesktopPreferencesWindow>(std::move(onSaved),
-                                                      std::make_shared<SecretServiceStore>(),
-                                                      std::make_shared<QPointer<QWidget>>());
+std::shared_ptr<UsageHistory> makeUsageHistory() {
+    return std::make_shared<UsageHistory>(UsageHistory::Environment{
+        std::make_shared<QtMainQueue>(),
+        std::make_shared<SerialQueue>(std::string(applicationIdentifier()) + ".History"),
+        std::make_shared<SqliteHistoryStore>(SqliteHistoryStore::defaultPath()),
+        std::make_shared<SystemClock>(),
+    });
+}
+
+std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved,
+                                                         std::shared_ptr<UsageHistory> history) {
+    return std::make_unique<DesktopPreferencesWindow>(
+        std::move(onSaved), std::make_shared<SecretServiceStore>(),
+        std::make_shared<QPointer<QWidget>>(), history);
 }
 
 } // namespace larchwell

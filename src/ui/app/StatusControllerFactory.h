@@ -10,14 +10,28 @@
 
 namespace larchwell {
 
-// On the main thread, with the application object made. The controller is not started; it
-// hands every result it shows to `resultShown` (the notifications and the bus, which outlive it),
-// and finds the share it examines and whose trash it shows through `homeShare`.
-std::shared_ptr<StatusController>
-makeStatusController(std::function<void(const FetchResult&)> resultShown,
-                     std::function<std::optional<Mount>()> homeShare = nullptr);
+// What a controller hands on and asks for, all of which outlives it.
+struct ControllerLinks {
+    // Every result it shows: the notifications and the bus.
+    std::function<void(const FetchResult&)> resultShown;
+    // Keeps its reports and forecasts from them; none keeps no history.
+    std::shared_ptr<UsageHistory> history;
+    // Each update of the history it shows: the forecast's notification.
+    std::function<void(const HistoryUpdate&)> historyShown;
+    // The share it examines and whose trash it shows.
+    std::function<std::optional<Mount>()> homeShare;
+};
 
-// The preferences window shown while no status controller exists, on the same keyring.
-std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved);
+// On the main thread, with the application object made. The controller is not started; it
+// hands on and asks for what `links` say.
+std::shared_ptr<StatusController> makeStatusController(ControllerLinks links);
+
+// The usage history in the user's state folder, written on a queue of its own.
+std::shared_ptr<UsageHistory> makeUsageHistory();
+
+// The preferences window shown while no status controller exists, on the same keyring; a save
+// that switches the history off erases `history` (none: nothing to erase).
+std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved,
+                                                         std::shared_ptr<UsageHistory> history);
 
 } // namespace larchwell

@@ -217,11 +217,13 @@ int runInstance(Requests& requests, std::optional<ApplicationRequest> own, Quota
     const auto stopSignals = quitOnStopSignals();
     Settings::useStore(std::make_shared<QtUserDefaults>());
     SystemMounts mounts = makeSystemMounts(std::make_shared<QtMainQueue>());
+    // The history thins itself once a day, whichever controller records.
+    const auto history = makeUsageHistory();
     // One of each for the process: a notification of a past mount is replaced, not stacked, a
     // status is told once however often the share comes back, and a missing notification
     // service is reported once.
     const auto notifier = std::make_shared<DBusNotifier>();
-    const auto notifications = std::make_shared<QuotaNotifications>(notifier);
+    const auto notifications = std::make_shared<QuotaNotifications>(notifier, history);
     // The delegate knows the mounts; its controllers ask it for the home share.
     const auto delegate = std::make_shared<std::weak_ptr<AppDelegate>>();
     const auto homeShare = [delegate]() -> std::optional<Mount> {
@@ -230,15 +232,23 @@ int runInstance(Requests& requests, std::optional<ApplicationRequest> own, Quota
     };
     const auto launching = AppDelegate::create(
         std::move(mounts.table), std::move(mounts.events),
-        [notifications, homeShare, &quota] {
-            auto shown = [notifications, &quota](const FetchResult& result) {
+        [notifications, history, homeShare, &quota] {
+            ControllerLinks links;
+            links.resultShown = [notifications, &quota](const FetchResult& result) {
                 notifications->observe(result);
                 quota.publish(resultSummary(result, currentLocale(), SystemClock().now()));
             };
-            return std::make_unique<StartedController>(
-                makeStatusController(std::move(shown), homeShare), quota);
+            links.history = history;
+            links.historyShown = [notifications](const HistoryUpdate& update) {
+                notifications->observeForecast(update);
+            };
+            links.homeShare = homeShare;
+            return std::make_unique<StartedController>(makeStatusController(std::move(links)),
+                                                       quota);
         },
-        makePreferencesWindow);
+        [history](std::function<void()> onSaved) {
+            return makePreferencesWindow(std::move(onSaved), history);
+        });
     *delegate = launching;
     // A notification outlives the controller that sent it: its actions go to the delegate.
     notifier->setActionHandler([weak = std::weak_ptr<AppDelegate>(launching)](auto action) {

@@ -3,6 +3,7 @@
 #include "GaugeView.h"
 #include "LimitsTable.h"
 #include "PanelView.h"
+#include "UsageChart.h"
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
@@ -52,6 +53,15 @@ class GaugeAccessible final : public QAccessibleWidget, public QAccessibleValueI
     // Null while the gauge is being destroyed, when a screen reader may still ask.
     GaugeView* gauge() const { return qobject_cast<GaugeView*>(widget()); }
     double percent() const { return gauge() ? gauge()->percent().value_or(0) : 0; }
+};
+
+// The chart is a picture: its name says what it shows, and nothing inside it is a child.
+class UsageChartAccessible final : public QAccessibleWidget {
+  public:
+    explicit UsageChartAccessible(UsageChart* chart)
+        : QAccessibleWidget(chart, QAccessible::Chart) {}
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
 };
 
 LimitsTable* tableOf(const QLabel* label) {
@@ -251,6 +261,8 @@ QAccessibleInterface* panelInterface(const QString&, QObject* object) {
         return new ApplicationAccessible;
     if (auto* gauge = qobject_cast<GaugeView*>(object))
         return new GaugeAccessible(gauge);
+    if (auto* chart = qobject_cast<UsageChart*>(object))
+        return new UsageChartAccessible(chart);
     if (auto* table = qobject_cast<LimitsTable*>(object))
         return new LimitsTableAccessible(table);
     if (auto* label = qobject_cast<QLabel*>(object); label && tableOf(label))

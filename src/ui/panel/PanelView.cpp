@@ -7,6 +7,7 @@
 #include "PanelColors.h"
 #include "PanelIcons.h"
 #include "PressFeedbackButton.h"
+#include "UsageChart.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -115,6 +116,10 @@ PanelView::PanelView(QWidget* parent) : QWidget(parent) {
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
 
+    forecastLabel = wrapLabel(this, "forecastLabel");
+    chart = new UsageChart(this);
+    chart->setObjectName(QStringLiteral("usageChart"));
+    chart->hide();
     buildTable();
     trashRow = buildTrashRow();
     errorLabel = wrapLabel(this, "errorLabel");
@@ -125,6 +130,8 @@ PanelView::PanelView(QWidget* parent) : QWidget(parent) {
     outer->setSpacing(outerSpacing);
     outer->addLayout(header);
     outer->addLayout(gauges);
+    outer->addWidget(forecastLabel);
+    outer->addWidget(chart);
     outer->addWidget(separator);
     outer->addWidget(grid);
     outer->addWidget(trashRow);
@@ -309,6 +316,15 @@ void PanelView::setErrorLine(const PanelLine& line) {
     setTextColor(errorLabel, textColor(line.color, palette()));
 }
 
+void PanelView::setHistory(const HistoryContent& history) {
+    forecastLabel->setText(qs(history.forecastLine));
+    forecastLabel->setVisible(!history.forecastLine.empty());
+    hasChart_ = history.chart.has_value();
+    if (hasChart_)
+        chart->setChart(*history.chart);
+    chart->setVisible(hasChart_);
+}
+
 void PanelView::setRefreshEnabled(bool enabled) {
     refreshButton->setEnabled(enabled);
 }
@@ -335,6 +351,16 @@ QSize PanelView::fittingSize() const {
     return {hint.width(), heightForWidth(hint.width())};
 }
 
+QSize PanelView::fitWithin(const QSize& room) {
+    chart->setVisible(hasChart_);
+    QSize size = fittingSize();
+    if (hasChart_ && (size.width() > room.width() || size.height() > room.height())) {
+        chart->hide();
+        size = fittingSize();
+    }
+    return size;
+}
+
 void PanelView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
@@ -349,6 +375,7 @@ void PanelView::applyFixedColors() {
     const QColor secondary = secondaryLabelColor(colors);
     for (QLabel* label : std::as_const(secondaryLabels))
         setTextColor(label, secondary);
+    setTextColor(forecastLabel, textColor(PanelColor::semantic(PanelColor::Kind::label), colors));
     setTextColor(titleLabel, textColor(PanelColor::semantic(PanelColor::Kind::label), colors));
     setTextColor(actionValue,
                  textColor(PanelColor::semantic(PanelColor::Kind::systemOrange), colors));

@@ -97,6 +97,11 @@ void PopoverWindow::setErrorLine(const PanelLine& line) {
         panel_->setErrorLine(line);
 }
 
+void PopoverWindow::setHistory(const HistoryContent& content) {
+    if (panel_)
+        panel_->setHistory(content);
+}
+
 void PopoverWindow::setRefreshEnabled(bool enabled) {
     if (panel_)
         panel_->setRefreshEnabled(enabled);
@@ -181,10 +186,14 @@ void PopoverWindow::confirm(const Confirmation& question, std::function<void(boo
 }
 
 // A fixed size: the panel's own, and the reason a tiling compositor floats the window rather
-// than stretching it over the screen.
+// than stretching it over the screen. On a screen too small for it the chart goes.
 void PopoverWindow::fitToPanel() {
-    if (panel_)
-        current_->setFixedSize(panel_->fittingSize());
+    if (!panel_)
+        return;
+    const QScreen* screen = screenNearItem();
+    const QSize room =
+        screen ? screen->availableGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    current_->setFixedSize(panel_->fitWithin(room));
 }
 
 // Escape reaches the window from whichever of its widgets has the keyboard.
@@ -197,12 +206,16 @@ bool PopoverWindow::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+QScreen* PopoverWindow::screenNearItem() const {
+    const QRect item = anchor_ ? anchor_() : QRect();
+    QScreen* screen = QGuiApplication::screenAt(item.isEmpty() ? QCursor::pos() : item.center());
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
 void PopoverWindow::place() {
     const QRect item = anchor_ ? anchor_() : QRect();
     const QPoint at = item.isEmpty() ? QCursor::pos() : item.center();
-    QScreen* screen = QGuiApplication::screenAt(at);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    QScreen* screen = screenNearItem();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();

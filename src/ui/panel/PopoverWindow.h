@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QScreen;
 class QWidget;
 
 namespace larchwell {
@@ -33,6 +34,7 @@ class PopoverWindow final : public QObject, public Popover {
     void buildPanel(PanelActions actions) override;
     void apply(const PanelContent& content) override;
     void setErrorLine(const PanelLine& line) override;
+    void setHistory(const HistoryContent& content) override;
     void setRefreshEnabled(bool enabled) override;
     bool isShown() const override;
     void show(PanelAnchor anchor) override;
@@ -54,6 +56,8 @@ class PopoverWindow final : public QObject, public Popover {
     std::unique_ptr<QWidget> makeHost(PanelPresentation presentation);
     void place();
     void fitToPanel();
+    // The screen of the tray item, else of the pointer, else the primary one.
+    QScreen* screenNearItem() const;
 
     std::function<QRect()> anchor_;
     PanelDisplay display_;

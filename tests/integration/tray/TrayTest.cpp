@@ -490,7 +490,7 @@ TEST(StatusNotifierTray, FactoryControllerShowsAFailureAndLeavesWhenStopped) {
     const testing::ScopedSettingsStore settings(defaults);
     const qsizetype before = registeredItems().size();
 
-    auto controller = makeStatusController([](const FetchResult&) {});
+    auto controller = makeStatusController({});
     controller->start();
     ASSERT_TRUE(waitUntil([&] { return registeredItems().size() > before; }));
     const QString service = registeredItems().constLast();
