@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace larchwell {
@@ -41,6 +42,9 @@ TEST(PopoverWindow, OpensBelowATopItemAboveABottomOneAndInsideTheScreen) {
     };
     for (const Case& c : cases) {
         PopoverWindow popover([&] { return c.item; });
+        if (popover.isLayerSurface())
+            GTEST_SKIP()
+                << "the compositor places a layer surface (IsALayerSurfaceBesideTheHostsClick)";
         popover.buildPanel({});
         popover.show();
         const QRect shown = popover.window()->geometry();
@@ -134,44 +138,111 @@ QJsonObject swayWindow() {
                         QCoreApplication::applicationPid());
 }
 
-// On a tiling Wayland compositor the popover floats at the panel's size instead of being
-// tiled over the whole output, and a click beside it closes it (run by with-sway, which names
-// the compositor in SWAYSOCK).
+// A left click of a virtual pointer (LARCHWELL_VIRTUAL_POINTER) as from a user's: the headless
+// seat has no pointer of its own.
+void swayClick(QPoint at) {
+    QProcess pointer;
+    pointer.start(qEnvironmentVariable("LARCHWELL_VIRTUAL_POINTER"),
+                  {QString::number(at.x()), QString::number(at.y()), QStringLiteral("left")});
+    // The click comes while the client runs: the events it causes must be read meanwhile.
+    pointer.waitForStarted();
+    while (pointer.state() != QProcess::NotRunning) {
+        pointer.waitForFinished(20);
+        runEventsFor(20);
+    }
+}
+
+bool needsSway() {
+    return qEnvironmentVariableIsEmpty("SWAYSOCK") ||
+           !QGuiApplication::platformName().startsWith("wayland");
+}
+
+bool waitFor(const std::function<bool()>& condition, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < milliseconds)
+        runEventsFor(50);
+    return condition();
+}
+
+// Where no layer shell is offered, the popover is a window: on a tiling compositor it floats at
+// the panel's size instead of being tiled over the whole output, and a click beside it closes
+// it (run by with-sway, which names the compositor in SWAYSOCK).
 TEST(PopoverWindow, FloatsOnATilingCompositorAndClosesOnAClickElsewhere) {
-    if (qEnvironmentVariableIsEmpty("SWAYSOCK") ||
-        !QGuiApplication::platformName().startsWith("wayland"))
+    if (needsSway())
         GTEST_SKIP() << "needs sway (with-sway) and the wayland platform";
-    PopoverWindow popover([] { return QRect(); });
-    ASSERT_EQ(PopoverWindow::platformDismissal(), PopoverWindow::Dismissal::deactivation);
+    PopoverWindow popover([] { return QRect(); }, PopoverWindow::Dismissal::deactivation);
+    ASSERT_FALSE(popover.isLayerSurface());
     popover.buildPanel({});
     popover.show();
     const QSize panel = popover.panel()->fittingSize();
     QJsonObject window;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 20'000) {
-        runEventsFor(100);
-        window = swayWindow();
-        if (!window.isEmpty() && window.value(QStringLiteral("visible")).toBool())
-            break;
-    }
+    waitFor(
+        [&] {
+            window = swayWindow();
+            return !window.isEmpty() && window.value(QStringLiteral("visible")).toBool();
+        },
+        20'000);
     ASSERT_FALSE(window.isEmpty()) << "sway never showed the popover";
     EXPECT_EQ(window.value(QStringLiteral("type")).toString().toStdString(), "floating_con");
     const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
     EXPECT_EQ(rect.value(QStringLiteral("width")).toInt(), panel.width());
     EXPECT_EQ(rect.value(QStringLiteral("height")).toInt(), panel.height());
 
-    // A click on the empty desktop beside it (sway's own pointer, driven through its IPC).
-    const int x = rect.value(QStringLiteral("x")).toInt() / 2;
-    const int y = rect.value(QStringLiteral("y")).toInt() / 2;
-    QProcess::execute(QStringLiteral("swaymsg"),
-                      {QStringLiteral("seat - cursor set %1 %2").arg(x).arg(y)});
-    QProcess::execute(QStringLiteral("swaymsg"), {QStringLiteral("seat - cursor press button1")});
-    QProcess::execute(QStringLiteral("swaymsg"), {QStringLiteral("seat - cursor release button1")});
-    clock.restart();
-    while (popover.isShown() && clock.elapsed() < 10'000)
-        runEventsFor(50);
-    EXPECT_FALSE(popover.isShown()) << "a click elsewhere left it open";
+    swayClick(QPoint(rect.value(QStringLiteral("x")).toInt() / 2,
+                     rect.value(QStringLiteral("y")).toInt() / 2));
+    EXPECT_TRUE(waitFor([&] { return !popover.isShown(); }, 10'000))
+        << "a click elsewhere left it open";
+}
+
+// Where the compositor offers layer shell (sway does), the popover is a layer surface against
+// the screen's top edge, centred under the host's click: no window in sway's tree, a click on
+// its button reaches the button there, and Escape, a click elsewhere and closing each take it
+// away. A virtual keyboard (wtype) stands in for the user's.
+TEST(PopoverWindow, IsALayerSurfaceBesideTheHostsClick) {
+    if (needsSway())
+        GTEST_SKIP() << "needs sway (with-sway) and the wayland platform";
+    const QPoint click(900, 5);
+    int refreshes = 0;
+    PopoverWindow popover([&] { return PopoverAnchor(QRect(), click); });
+    ASSERT_TRUE(popover.isLayerSurface());
+    popover.buildPanel({[&] { ++refreshes; }, {}, {}});
+
+    QProcess keyboard;
+    keyboard.start(QStringLiteral("wtype"), {"-s", "120000", "-k", "Shift_L"});
+    ASSERT_TRUE(keyboard.waitForStarted());
+    const auto hasKeyboard = [&] { return QGuiApplication::focusWindow() != nullptr; };
+    const auto open = [&] {
+        popover.show();
+        return waitFor(hasKeyboard, 20'000);
+    };
+    ASSERT_TRUE(open()) << "the popover never got the keyboard";
+    EXPECT_TRUE(swayWindow().isEmpty()) << "the popover is a window in sway's tree";
+
+    const QSize size = popover.window()->size();
+    const QPoint origin(click.x() - size.width() / 2, 0);
+    const auto* refresh = popover.panel()->findChild<QWidget*>(QStringLiteral("refreshButton"));
+    ASSERT_NE(refresh, nullptr);
+    swayClick(origin + refresh->mapTo(popover.window(), refresh->rect().center()));
+    EXPECT_TRUE(waitFor([&] { return refreshes == 1; }, 10'000))
+        << "a click where the refresh button should be did not reach it";
+    EXPECT_TRUE(popover.isShown()) << "a click inside closed it";
+
+    QProcess::execute(QStringLiteral("wtype"), {"-k", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return !popover.isShown(); }, 10'000)) << "Escape left it open";
+
+    runEventsFor(500);
+    ASSERT_TRUE(open()) << "it did not open again";
+    swayClick(QPoint(100, 600));
+    EXPECT_TRUE(waitFor([&] { return !popover.isShown(); }, 10'000))
+        << "a click on the empty desktop left it open";
+
+    runEventsFor(500);
+    ASSERT_TRUE(open());
+    popover.close();
+    EXPECT_FALSE(popover.isShown());
+    keyboard.kill();
+    keyboard.waitForFinished();
 }
 
 // The keyboard alone: focus on the first button when the popover opens, Tab and Shift+Tab

@@ -1,5 +1,6 @@
 #include "PopoverWindow.h"
 
+#include "LayerShellPlacement.h"
 #include "Localization.h"
 #include "PanelAccessibility.h"
 #include "PanelView.h"
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -24,16 +26,24 @@ constexpr qint64 dismissalEchoMs = 300;
 
 PopoverWindow::Dismissal PopoverWindow::platformDismissal() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-               ? Dismissal::deactivation
+               ? Dismissal::layerSurface
                : Dismissal::outsidePress;
 }
 
-PopoverWindow::PopoverWindow(std::function<QRect()> anchor, Dismissal dismissal)
+PopoverWindow::PopoverWindow(std::function<PopoverAnchor()> anchor, Dismissal dismissal)
     : anchor_(std::move(anchor)) {
     installPanelAccessibility();
+    if (dismissal == Dismissal::layerSurface) {
+        placement_ = LayerShellPlacement::create();
+        if (!placement_)
+            dismissal = Dismissal::deactivation;
+    }
     // Tiling compositors float a window whose size is fixed (fitToPanel).
-    const Qt::WindowFlags kind = dismissal == Dismissal::outsidePress ? Qt::Popup : Qt::Dialog;
-    window_ = std::make_unique<QWidget>(nullptr, kind | Qt::FramelessWindowHint);
+    const Qt::WindowFlags flags =
+        placement_ ? LayerShellPlacement::windowFlags
+                   : (dismissal == Dismissal::outsidePress ? Qt::Popup : Qt::Dialog) |
+                         Qt::FramelessWindowHint;
+    window_ = std::make_unique<QWidget>(nullptr, flags);
     window_->setWindowTitle(QString::fromStdString(L("title.home")));
     window_->installEventFilter(this);
     auto* layout = new QVBoxLayout(window_.get());
@@ -49,12 +59,17 @@ PopoverWindow::PopoverWindow(std::function<QRect()> anchor, Dismissal dismissal)
     } else {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) {
-                    if (state == Qt::ApplicationActive || !window_->isVisible())
-                        return;
-                    window_->hide();
-                    dismissed_.start();
+                    if (state != Qt::ApplicationActive && window_->isVisible())
+                        dismiss();
                 });
     }
+    if (placement_)
+        placement_->setOutsideClick([this] {
+            QTimer::singleShot(0, this, [this] {
+                if (window_->isVisible())
+                    dismiss();
+            });
+        });
 }
 
 PopoverWindow::~PopoverWindow() = default;
@@ -100,9 +115,20 @@ void PopoverWindow::show() {
         return;
     }
     fitToPanel();
-    place();
-    window_->show();
-    window_->raise();
+    if (placement_ && window_->isVisible()) {
+        // Its surface has the layer role already.
+    } else if (placement_) {
+        window_->show();
+        const QPoint click = anchor_ ? anchor_().click : QPoint();
+        if (!placement_->attach(window_->windowHandle(), window_->size(), click)) {
+            window_->hide();
+            return;
+        }
+    } else {
+        place();
+        window_->show();
+        window_->raise();
+    }
     window_->activateWindow();
     // The keyboard starts on the first button; no focus frame shows until Tab is used.
     if (panel_)
@@ -110,15 +136,31 @@ void PopoverWindow::show() {
 }
 
 void PopoverWindow::close() {
-    window_->hide();
+    hideWindow();
     dismissed_.invalidate(); // closed by us, not by a click elsewhere
+}
+
+// Closed by a click elsewhere, whose echo on the tray item must not reopen it.
+void PopoverWindow::dismiss() {
+    hideWindow();
+    dismissed_.start();
+}
+
+void PopoverWindow::hideWindow() {
+    if (placement_)
+        placement_->detach();
+    window_->hide();
 }
 
 void PopoverWindow::resizeToContent() {
     if (!panel_)
         return;
     fitToPanel();
-    if (window_->isVisible())
+    if (!window_->isVisible())
+        return;
+    if (placement_)
+        placement_->resize(window_->size());
+    else
         place();
 }
 
@@ -140,7 +182,7 @@ bool PopoverWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PopoverWindow::place() {
-    const QRect item = anchor_ ? anchor_() : QRect();
+    const QRect item = anchor_ ? anchor_().item : QRect();
     const QPoint at = item.isEmpty() ? QCursor::pos() : item.center();
     QScreen* screen = QGuiApplication::screenAt(at);
     if (!screen)

@@ -15,7 +15,16 @@ class QWidget;
 
 namespace larchwell {
 
+class LayerShellPlacement;
 class PanelView;
+
+// Where the tray item is: its rectangle where the tray tells it (XEmbed), and the point a
+// host gave with its click (StatusNotifierItem), null where it gave none.
+struct PopoverAnchor {
+    PopoverAnchor(QRect item = {}, QPoint click = {}) : item(item), click(click) {}
+    QRect item;
+    QPoint click;
+};
 
 class PopoverWindow final : public QObject, public Popover {
     Q_OBJECT
@@ -28,12 +37,15 @@ class PopoverWindow final : public QObject, public Popover {
         // Wayland: a plain frameless window, closed when the application loses the focus;
         // there is no grab nor global position for a window without a parent.
         deactivation,
+        // Wayland with layer shell: anchored beside the host's click, closed by a press
+        // outside it or when the application loses the focus; else as `deactivation`.
+        layerSurface,
     };
     static Dismissal platformDismissal();
 
     // `anchor` tells where the tray item is; an empty rectangle places the window at the
     // pointer, which is where the user just clicked.
-    explicit PopoverWindow(std::function<QRect()> anchor,
+    explicit PopoverWindow(std::function<PopoverAnchor()> anchor,
                            Dismissal dismissal = platformDismissal());
     ~PopoverWindow() override;
 
@@ -48,6 +60,8 @@ class PopoverWindow final : public QObject, public Popover {
 
     QWidget* window() const { return window_.get(); }
     PanelView* panel() const { return panel_; }
+    // Whether the popover is a layer-shell surface.
+    bool isLayerSurface() const { return placement_ != nullptr; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,9 +69,13 @@ class PopoverWindow final : public QObject, public Popover {
   private:
     void place();
     void fitToPanel();
+    void dismiss();
+    void hideWindow();
 
-    std::function<QRect()> anchor_;
+    std::function<PopoverAnchor()> anchor_;
     std::unique_ptr<QWidget> window_;
+    // Goes before the window, whose surface it refers to.
+    std::unique_ptr<LayerShellPlacement> placement_;
     PanelView* panel_ = nullptr;
     // When the window last closed because the user clicked elsewhere (or, on Wayland, the
     // application lost the focus).
