@@ -228,6 +228,19 @@ TEST(PopoverWindow, IsALayerSurfaceBesideTheHostsClick) {
         << "a click where the refresh button should be did not reach it";
     EXPECT_TRUE(popover.isShown()) << "a click inside closed it";
 
+    // A tooltip would have no parent to pop up from: sway would tile it as a window.
+    QProcess hover;
+    const QPoint over = origin + refresh->mapTo(popover.window(), refresh->rect().center());
+    hover.start(qEnvironmentVariable("LARCHWELL_VIRTUAL_POINTER"),
+                {QString::number(over.x()), QString::number(over.y()), QStringLiteral("hover")});
+    ASSERT_TRUE(hover.waitForStarted());
+    bool windowShown = false;
+    while (hover.state() != QProcess::NotRunning) {
+        hover.waitForFinished(20);
+        runEventsFor(200);
+        windowShown = windowShown || !swayWindow().isEmpty();
+    }
+    EXPECT_FALSE(windowShown) << "hovering over a button opened a window (its tooltip)";
     QProcess::execute(QStringLiteral("wtype"), {"-k", "Escape"});
     EXPECT_TRUE(waitFor([&] { return !popover.isShown(); }, 10'000)) << "Escape left it open";
 

@@ -88,6 +88,11 @@ void PopoverWindow::buildPanel(PanelActions actions) {
     wire(&PanelView::refreshClicked, std::move(actions.refresh));
     wire(&PanelView::preferencesClicked, std::move(actions.preferences));
     wire(&PanelView::quitClicked, std::move(actions.quit));
+    // Qt shows a tooltip as a popup of an xdg surface, which a layer surface is not: it would
+    // become a window of its own. The buttons keep their accessible names.
+    if (placement_)
+        for (QWidget* child : panel_->findChildren<QWidget*>())
+            child->installEventFilter(this);
 }
 
 void PopoverWindow::apply(const PanelContent& content) {
@@ -173,6 +178,8 @@ void PopoverWindow::fitToPanel() {
 
 // Escape reaches the window from whichever of its widgets has the keyboard.
 bool PopoverWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && placement_)
+        return true;
     if (watched == window_.get() && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         close();
