@@ -2,9 +2,9 @@
 #
 # Two components: Runtime (bin/larchwell and its resource bundle, all a relocatable copy needs;
 # scripts/build-app installs only this one) and Desktop (menu entry, autostart entry, icon, the
-# D-Bus service through which launchers start or activate the one instance, AppStream metadata,
-# manual page). `cmake --install <build>` installs both; the packages add files of their own
-# (cmake/Package.cmake).
+# D-Bus service through which launchers start or activate the one instance, the entries of
+# GNOME Shell's and KRunner's search, AppStream metadata, manual page). `cmake --install <build>`
+# installs both; the packages add files of their own (cmake/Package.cmake).
 include(GNUInstallDirs)
 set(LARCHWELL_HOMEPAGE_URL "https://larchwell.example.org" CACHE STRING
     "Project home page; the software centre's screenshots are read from its screenshots/ folder")
@@ -32,6 +32,20 @@ install(CODE "
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/dbus-1/services\"
         TYPE FILE FILES ${CMAKE_BINARY_DIR}/data/dbus-1/services/${LARCHWELL_APP_ID}.service)
 " COMPONENT Desktop)
+# The desktop's search asks the running program on its bus name, at objects under its object
+# path: "/" and the identifier with dots as slashes, as the program exports it. Neither search
+# starts it (AutoStart=false; KRunner's trailing "*" asks only names that are owned): a program
+# the user quit stays quit, and one just started would have no report to answer with yet.
+string(REPLACE "." "/" LARCHWELL_OBJECT_PATH "/${LARCHWELL_APP_ID}")
+string(REPLACE "-" "_" LARCHWELL_OBJECT_PATH "${LARCHWELL_OBJECT_PATH}")
+configure_file(${LARCHWELL_DATA_DIR}/search-provider.ini.in
+    ${CMAKE_BINARY_DIR}/data/gnome-shell/${LARCHWELL_APP_ID}.search-provider.ini @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/data/gnome-shell/${LARCHWELL_APP_ID}.search-provider.ini
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/gnome-shell/search-providers COMPONENT Desktop)
+configure_file(${LARCHWELL_DATA_DIR}/krunner-plugin.desktop.in
+    ${CMAKE_BINARY_DIR}/data/krunner/${LARCHWELL_APP_ID}.desktop @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/data/krunner/${LARCHWELL_APP_ID}.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/krunner/dbusplugins COMPONENT Desktop)
 install(FILES ${LARCHWELL_DATA_DIR}/icon.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
     RENAME ${LARCHWELL_APP_ID}.svg COMPONENT Desktop)

@@ -17,6 +17,7 @@ larchwell_run_packages=(
     python3 python3-gi python3-dbus publicsuffix libglib2.0-bin desktop-file-utils dunst
     at-spi2-core python3-pyatspi qt6-gtk-platformtheme qt6-wayland sway
     xfce4-panel xfwm4 xfconf lxqt-panel openbox waybar grim wtype
+    gnome-shell gnome-shell-extension-appindicator
     samba gvfs-backends gvfs-daemons
 )
 
@@ -33,25 +34,61 @@ larchwell_plasma_packages=(plasma-desktop kded5 openbox)
 # What the fuzzers and their symbolised reports need (scripts/fuzz).
 larchwell_fuzz_packages=(clang libclang-rt-14-dev llvm)
 
+# The services enabled at boot, one unit per line (none where systemd is absent).
+larchwell_enabled_units() {
+    command -v systemctl >/dev/null || return 0
+    systemctl --root=/ list-unit-files --state=enabled --no-legend 2>/dev/null |
+        awk '{ print $1 }' | LC_ALL=C sort
+}
+
 # Usage: larchwell_install_packages COMMAND PACKAGE...
-# As root, installs the missing packages with apt-get; otherwise prints the apt-get line that
-# would and fails, naming COMMAND as what to run afterwards.
+# As root, installs the missing packages with apt-get, quietly (one line per step, apt's output
+# in the build folder's apt.log); otherwise prints the apt-get line that would and fails, naming
+# COMMAND as what to run afterwards. A server among the packages (Samba: the tests need its
+# programs, not its services) is neither started nor left enabled at boot: Debian's policy-rc.d
+# refuses the starts during the install, and units the install enabled are disabled again.
 larchwell_install_packages() {
     local again=$1 p
     shift
     local missing=()
     for p in "$@"; do
+        [[ " ${missing[*]} " == *" $p "* ]] && continue
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$p")
     done
     ((${#missing[@]})) || return 0
-    if [ "$(id -u)" -eq 0 ]; then
-        echo "Installing: ${missing[*]}"
-        apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-    else
+    if [ "$(id -u)" -ne 0 ]; then
         echo "These Debian packages are missing. Install them, then run $again again:" >&2
-        echo "  sudo apt-get install ${missing[*]}" >&2
+        echo "  sudo apt-get install --no-install-recommends ${missing[*]}" >&2
         return 1
+    fi
+    local folder=${LARCHWELL_BUILD_DIR:-$top/build}
+    mkdir -p "$folder"
+    local log=$folder/apt.log policy=/usr/sbin/policy-rc.d own_policy= status=0 enabled_before
+    echo "Installing the missing Debian packages (apt's output: $log)"
+    enabled_before=$(larchwell_enabled_units)
+    if [ ! -e "$policy" ]; then
+        printf '#!/bin/sh\n# Written by %s while it installs packages: no service starts.\nexit 101\n' \
+            "$again" >"$policy"
+        chmod 755 "$policy"
+        own_policy=1
+    fi
+    echo "  updating the package lists"
+    apt-get update >>"$log" 2>&1 || status=$?
+    if ((status == 0)); then
+        echo "  installing ${missing[*]}"
+        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" \
+            >>"$log" 2>&1 || status=$?
+    fi
+    [ -n "$own_policy" ] && rm -f "$policy"
+    local unit
+    for unit in $(comm -13 <(echo "$enabled_before") <(larchwell_enabled_units)); do
+        echo "  leaving $unit disabled, as it was before"
+        systemctl --root=/ disable "$unit" >>"$log" 2>&1 || true
+    done
+    if ((status != 0)); then
+        echo "The install failed; the end of $log:" >&2
+        tail -n 20 "$log" >&2
+        return "$status"
     fi
 }

@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -64,6 +66,11 @@ static_assert(offsetof(StatMountHead, source) == 124);
 constexpr std::size_t statMountStrings = 512;
 
 } // namespace
+
+KernelMountTable::KernelMountTable() {
+    const char* table = std::getenv("LARCHWELL_MOUNT_TABLE");
+    listing_ = !(table && std::string_view(table) == "proc");
+}
 
 std::vector<std::string> KernelMountTable::mountedFromNames() {
     if (listing_) {

@@ -13,9 +13,12 @@
 namespace larchwell {
 
 // The source field of every mount of this process's namespace: from the kernel's list of
-// mounts where it has one (Linux 6.12), otherwise from /proc/self/mounts.
+// mounts where it has one (Linux 6.12), otherwise from /proc/self/mounts. With
+// LARCHWELL_MOUNT_TABLE=proc in the environment the table is read from /proc/self/mounts on any
+// kernel, so that the tests run that path where the kernel lists mounts.
 class KernelMountTable final : public MountTable {
   public:
+    KernelMountTable();
     std::vector<std::string> mountedFromNames() override;
 
   private:
@@ -23,7 +26,7 @@ class KernelMountTable final : public MountTable {
     std::optional<std::string> sourceOf(std::uint64_t mountId);
     std::vector<std::string> tableNames();
 
-    bool listing_ = true; // until the kernel turns out not to list mounts
+    bool listing_; // until the kernel turns out not to list mounts
     std::unordered_map<std::uint64_t, std::string> sources_; // by mount id
     std::vector<std::uint64_t> ids_;
     std::vector<char> buffer_;

@@ -13,6 +13,8 @@ import urllib.request
 from gi.repository import Gio, GLib
 
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
+SERVER = "org.freedesktop.Notifications"
+SERVER_PATH = "/org/freedesktop/Notifications"
 MENU_INTERFACE = "com.canonical.dbusmenu"
 USER, PASSWORD = "demo", "e2e-password"
 DIAGNOSTIC = "Larchwell_Larchwell.bundle not found"
@@ -238,6 +240,18 @@ class Item:
         self.session.call(self.name, menu, MENU_INTERFACE, "Event",
                           GLib.Variant("(isvu)", (ident, "clicked", GLib.Variant("i", 0), 0)))
         return True
+
+
+def start_notification_server(session, source_dir, root):
+    """dunst, whose menu (dunstctl context) picks the first action other than the default."""
+    here = os.path.join(source_dir, "tests", "integration", "notifications")
+    with open(os.path.join(here, "dunstrc.in")) as template:
+        config = template.read().replace("@MENU@", os.path.join(here, "pick-action"))
+    path = os.path.join(root, "dunstrc")
+    with open(path, "w") as out:
+        out.write(config)
+    session.start(["dunst", "-config", path], "dunst")
+    wait_for("the notification server", lambda: session.name_has_owner(SERVER), 10)
 
 
 def visible_windows(session, pid):

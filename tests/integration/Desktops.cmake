@@ -29,7 +29,7 @@ else()
     message(STATUS "wayland-scanner or wayland-client missing: the sway desktop tests skip")
 endif()
 
-foreach(host xfce lxqt sway plasma)
+foreach(host xfce lxqt sway gnome plasma)
     foreach(order program-first host-first)
         if(host STREQUAL plasma)
             set(label plasma)

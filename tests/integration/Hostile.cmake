@@ -47,3 +47,9 @@ larchwell_integration_test(larchwell_secret_memory_test
     LABELS hostile)
 target_include_directories(larchwell_secret_memory_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/http)
 add_dependencies(larchwell_secret_memory_test larchwell-quota-service)
+# A test killed outright (a timeout, Ctrl-C in a shell) leaves no service running.
+add_test(NAME killed_test_ends_its_services
+    COMMAND ${LARCHWELL_HOSTILE_DIR}/killed-test-ends-its-services
+        $<TARGET_FILE:larchwell_secret_memory_test>)
+set_tests_properties(killed_test_ends_its_services PROPERTIES
+    LABELS hostile TIMEOUT 120 SKIP_RETURN_CODE 77)

@@ -29,4 +29,4 @@ add_test(NAME install_deb_fresh_root
         ${CMAKE_BINARY_DIR}/package/larchwell_${PROJECT_VERSION}_${LARCHWELL_DEB_ARCH}.deb
         ${PROJECT_VERSION} ${LARCHWELL_APP_ID})
 set_tests_properties(install_deb_fresh_root PROPERTIES
-    LABELS packages TIMEOUT 900 FIXTURES_REQUIRED larchwell_packages)
+    LABELS packages TIMEOUT 900 FIXTURES_REQUIRED larchwell_packages SKIP_RETURN_CODE 77)

@@ -13,3 +13,10 @@ add_test(NAME share_watcher_mounts_without_gvfs
         $<TARGET_FILE:share_watcher_mounts>)
 set_tests_properties(share_watcher_mounts_without_gvfs PROPERTIES
     ENVIRONMENT GIO_MODULE_DIR=${LARCHWELL_NO_GIO_MODULES} LABELS "integration;shares" TIMEOUT 300)
+# Once more reading /proc/self/mounts, which a kernel without listmount (Debian 12's 6.1) uses:
+# on a kernel that lists mounts that path would otherwise go untested.
+add_test(NAME share_watcher_mounts_proc_table
+    COMMAND ${LARCHWELL_IN_MOUNT_NAMESPACE} ${CMAKE_CURRENT_LIST_DIR}/with-keyring
+        $<TARGET_FILE:share_watcher_mounts>)
+set_tests_properties(share_watcher_mounts_proc_table PROPERTIES
+    ENVIRONMENT LARCHWELL_MOUNT_TABLE=proc LABELS "integration;shares" TIMEOUT 300)

@@ -48,7 +48,10 @@ class RecordingPopover final : public Popover {
     void setErrorLine(const PanelLine& line) override { errorLine = line; }
     void setRefreshEnabled(bool enabled) override { refreshEnabled = enabled; }
     bool isShown() const override { return shown; }
-    void show() override { shown = true; }
+    void show(PanelAnchor anchor) override {
+        shown = true;
+        anchors.push_back(anchor);
+    }
     void close() override { shown = false; }
     void resizeToContent() override { ++resizes; }
 
@@ -58,6 +61,7 @@ class RecordingPopover final : public Popover {
     PanelLine errorLine;
     bool refreshEnabled = true;
     bool shown = false;
+    std::vector<PanelAnchor> anchors; // of every show, in order
     int resizes = 0;
 };
 

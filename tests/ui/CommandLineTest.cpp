@@ -26,6 +26,7 @@ TEST(CommandLineTest, ActionsAreRequestsOfTheRunningInstance) {
         std::optional<ApplicationRequest> request;
     } cases[] = {
         {{}, std::nullopt},
+        {{QStringLiteral("--show")}, ApplicationRequest::activate},
         {{QStringLiteral("--preferences")}, ApplicationRequest::preferences},
         {{QStringLiteral("--refresh")}, ApplicationRequest::refresh},
         {{QStringLiteral("--quit")}, ApplicationRequest::quit},

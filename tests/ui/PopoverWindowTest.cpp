@@ -1,5 +1,6 @@
 // The popover window on the offscreen platform: its place next to the tray item, its size,
-// and closing versus being dismissed.
+// closing versus being dismissed, and the normal window it is where it cannot sit by the item;
+// on sway (with-sway), the normal window and the layer surface.
 
 #include "PopoverWindow.h"
 
@@ -28,6 +29,8 @@ namespace {
 using testing::runEventsFor;
 
 TEST(PopoverWindow, OpensBelowATopItemAboveABottomOneAndInsideTheScreen) {
+    if (!PanelDisplay::current().placesWindows)
+        GTEST_SKIP() << "the display places no window by the item";
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     struct Case {
         const char* name;
@@ -42,11 +45,8 @@ TEST(PopoverWindow, OpensBelowATopItemAboveABottomOneAndInsideTheScreen) {
     };
     for (const Case& c : cases) {
         PopoverWindow popover([&] { return c.item; });
-        if (popover.isLayerSurface())
-            GTEST_SKIP()
-                << "the compositor places a layer surface (IsALayerSurfaceBesideTheHostsClick)";
         popover.buildPanel({});
-        popover.show();
+        popover.show(PanelAnchor::trayItem);
         const QRect shown = popover.window()->geometry();
         EXPECT_TRUE(screen.contains(shown)) << c.name;
         if (c.below)
@@ -67,7 +67,7 @@ TEST(PopoverWindow, WithoutTheItemsPlaceItOpensAtThePointer) {
         GTEST_SKIP() << "this platform cannot move the pointer";
     PopoverWindow popover([] { return QRect(); });
     popover.buildPanel({});
-    popover.show();
+    popover.show(PanelAnchor::trayItem);
     const QRect shown = popover.window()->geometry();
     EXPECT_GE(shown.top(), pointer.y());
     EXPECT_LE(shown.left(), pointer.x());
@@ -97,25 +97,100 @@ TEST(PopoverWindow, TheButtonsReachTheirActionsAndTheSizeFollowsThePanel) {
     EXPECT_EQ(popover.window()->size(), panel->fittingSize());
 }
 
-// As on Wayland: the popover goes when the application loses the focus, and the click on the
-// tray item that took the focus must not bring it back; a requested close blocks nothing.
-TEST(PopoverWindow, ADeactivationClosesItAndSwallowsTheClicksEcho) {
-    PopoverWindow popover([] { return QRect(); }, PopoverWindow::Dismissal::deactivation);
+// The one choice of how the panel goes on the screen: a popup only where it can sit by a tray
+// item, a layer surface beside the item where the Wayland compositor offers layer shell;
+// otherwise an honest window, as on mutter, where nothing places a window by the item.
+TEST(PopoverWindow, APopupOnlyBesideAnItemTheDisplayLetsItPlace) {
+    const std::optional<bool> unknown;
+    const struct {
+        PanelAnchor anchor;
+        const char* platform;
+        std::optional<bool> layerShell;
+        PanelPresentation expected;
+    } cases[] = {
+        {PanelAnchor::trayItem, "xcb", false, PanelPresentation::popup},
+        {PanelAnchor::none, "xcb", false, PanelPresentation::window},
+        {PanelAnchor::trayItem, "offscreen", false, PanelPresentation::popup},
+        {PanelAnchor::trayItem, "wayland", false, PanelPresentation::window},
+        {PanelAnchor::trayItem, "wayland-egl", false, PanelPresentation::window},
+        {PanelAnchor::trayItem, "wayland", unknown, PanelPresentation::window},
+        {PanelAnchor::none, "wayland", false, PanelPresentation::window},
+        {PanelAnchor::trayItem, "wayland", true, PanelPresentation::layerSurface},
+        {PanelAnchor::trayItem, "wayland-egl", true, PanelPresentation::layerSurface},
+        {PanelAnchor::none, "wayland", true, PanelPresentation::window},
+    };
+    for (const auto& c : cases) {
+        PanelDisplay display = PanelDisplay::named(QString::fromLatin1(c.platform));
+        display.layerShell = c.layerShell;
+        EXPECT_EQ(panelPresentation(c.anchor, display), c.expected)
+            << c.platform << (c.anchor == PanelAnchor::none ? ", no item" : ", beside the item")
+            << ", layer shell "
+            << (c.layerShell ? (*c.layerShell ? "offered" : "none") : "unknown");
+    }
+    // Only the Wayland compositor is asked, and not before the panel is first wanted.
+    EXPECT_EQ(PanelDisplay::named(QStringLiteral("xcb")).layerShell, false);
+    EXPECT_EQ(PanelDisplay::named(QStringLiteral("wayland")).layerShell, unknown);
+}
+
+// With no tray item to sit by: a normal window with the application's name, which stays open
+// when the focus goes elsewhere, comes back to the front when asked again, and closes on Escape
+// and on its close button; asked for beside the item again, the panel is a popup once more.
+TEST(PopoverWindow, WithoutAnItemItIsANormalWindowThatClosesOnlyWhenAsked) {
+    PopoverWindow popover([] { return QRect(); });
     popover.buildPanel({});
-    popover.show();
+    popover.show(PanelAnchor::none);
+    QWidget* window = popover.window();
     ASSERT_TRUE(popover.isShown());
-    popover.close();
-    EXPECT_FALSE(popover.isShown());
-    popover.show();
-    EXPECT_TRUE(popover.isShown()) << "a requested close kept the popover from opening again";
+    EXPECT_EQ(popover.presentation(), PanelPresentation::window);
+    EXPECT_EQ(window->windowType(), Qt::Window);
+    EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(window->windowTitle().isEmpty());
+    EXPECT_EQ(window->windowTitle(), QGuiApplication::applicationDisplayName());
+    EXPECT_EQ(popover.panel()->window(), window);
+    EXPECT_EQ(window->size(), popover.panel()->fittingSize());
 
     emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    runEventsFor(50);
+    EXPECT_TRUE(popover.isShown()) << "the focus going elsewhere closed it";
+
+    window->showMinimized();
+    popover.show(PanelAnchor::none);
+    EXPECT_FALSE(window->windowState() & Qt::WindowMinimized) << "left minimised, out of sight";
+    EXPECT_EQ(popover.window(), window) << "asked again, the same window";
+
+    QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(popover.isShown()) << "Escape";
+
+    popover.show(PanelAnchor::none);
+    ASSERT_TRUE(popover.isShown());
+    EXPECT_TRUE(window->close()); // what its close button asks
+    EXPECT_FALSE(popover.isShown()) << "the close button";
+
+    popover.show(PanelAnchor::none);
+    popover.close(); // the item's click, or the share unmounted
     EXPECT_FALSE(popover.isShown());
-    popover.show();
-    EXPECT_FALSE(popover.isShown()) << "the echo of the dismissing click reopened it";
-    runEventsFor(400);
-    popover.show();
-    EXPECT_TRUE(popover.isShown());
+    if (!PanelDisplay::current().placesWindows)
+        return;
+
+    popover.show(PanelAnchor::trayItem);
+    EXPECT_EQ(popover.presentation(), PanelPresentation::popup);
+    EXPECT_EQ(popover.window()->windowType(), Qt::Popup);
+    EXPECT_EQ(popover.panel()->window(), popover.window()) << "the panel went with it";
+    EXPECT_FALSE(window->isVisible());
+    popover.close();
+}
+
+// On Wayland without layer shell (mutter) the panel is the normal window even beside an item:
+// nothing would place it there.
+TEST(PopoverWindow, OnWaylandWithoutLayerShellTheItemsPanelIsTheWindowToo) {
+    PopoverWindow popover([] { return QRect(); },
+                          PanelDisplay{.placesWindows = false, .layerShell = false});
+    popover.buildPanel({});
+    popover.show(PanelAnchor::trayItem);
+    EXPECT_EQ(popover.presentation(), PanelPresentation::window);
+    EXPECT_EQ(popover.window()->windowType(), Qt::Window);
+    popover.close();
+    EXPECT_FALSE(popover.isShown());
 }
 
 // The window of this process in a sway tree (swaymsg -t get_tree), or an empty object.
@@ -165,17 +240,7 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds) {
     return condition();
 }
 
-// Where no layer shell is offered, the popover is a window: on a tiling compositor it floats at
-// the panel's size instead of being tiled over the whole output, and a click beside it closes
-// it (run by with-sway, which names the compositor in SWAYSOCK).
-TEST(PopoverWindow, FloatsOnATilingCompositorAndClosesOnAClickElsewhere) {
-    if (needsSway())
-        GTEST_SKIP() << "needs sway (with-sway) and the wayland platform";
-    PopoverWindow popover([] { return QRect(); }, PopoverWindow::Dismissal::deactivation);
-    ASSERT_FALSE(popover.isLayerSurface());
-    popover.buildPanel({});
-    popover.show();
-    const QSize panel = popover.panel()->fittingSize();
+QJsonObject shownSwayWindow() {
     QJsonObject window;
     waitFor(
         [&] {
@@ -183,29 +248,53 @@ TEST(PopoverWindow, FloatsOnATilingCompositorAndClosesOnAClickElsewhere) {
             return !window.isEmpty() && window.value(QStringLiteral("visible")).toBool();
         },
         20'000);
-    ASSERT_FALSE(window.isEmpty()) << "sway never showed the popover";
-    EXPECT_EQ(window.value(QStringLiteral("type")).toString().toStdString(), "floating_con");
-    const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
-    EXPECT_EQ(rect.value(QStringLiteral("width")).toInt(), panel.width());
-    EXPECT_EQ(rect.value(QStringLiteral("height")).toInt(), panel.height());
-
-    swayClick(QPoint(rect.value(QStringLiteral("x")).toInt() / 2,
-                     rect.value(QStringLiteral("y")).toInt() / 2));
-    EXPECT_TRUE(waitFor([&] { return !popover.isShown(); }, 10'000))
-        << "a click elsewhere left it open";
+    return window;
 }
 
-// Where the compositor offers layer shell (sway does), the popover is a layer surface against
-// the screen's top edge, centred under the host's click: no window in sway's tree, a click on
-// its button reaches the button there, and Escape, a click elsewhere and closing each take it
-// away. A virtual keyboard (wtype) stands in for the user's.
-TEST(PopoverWindow, IsALayerSurfaceBesideTheHostsClick) {
+// Where the compositor offers no layer shell (mutter; here sway told so), the panel's window on
+// a tiling compositor floats at the panel's size instead of being tiled over the whole output,
+// with a title, and a click beside it leaves it open: it is a window, not a popup (run by
+// with-sway, which names the compositor in SWAYSOCK).
+TEST(PopoverWindow, FloatsOnATilingCompositorAndStaysOnAClickElsewhere) {
+    if (needsSway())
+        GTEST_SKIP() << "needs sway (with-sway) and the wayland platform";
+    PopoverWindow popover([] { return QRect(); },
+                          PanelDisplay{.placesWindows = false, .layerShell = false});
+    popover.buildPanel({});
+    popover.show(PanelAnchor::trayItem);
+    ASSERT_EQ(popover.presentation(), PanelPresentation::window);
+    const QSize panel = popover.panel()->fittingSize();
+    const QJsonObject window = shownSwayWindow();
+    ASSERT_FALSE(window.isEmpty()) << "sway never showed the panel";
+    EXPECT_EQ(window.value(QStringLiteral("type")).toString().toStdString(), "floating_con");
+    EXPECT_EQ(window.value(QStringLiteral("name")).toString(),
+              QGuiApplication::applicationDisplayName());
+    // The content, inside the border and title bar sway draws around a floating window.
+    const QJsonObject content = window.value(QStringLiteral("window_rect")).toObject();
+    EXPECT_EQ(content.value(QStringLiteral("width")).toInt(), panel.width());
+    EXPECT_EQ(content.value(QStringLiteral("height")).toInt(), panel.height());
+    const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
+
+    // A click on the empty desktop beside it.
+    swayClick(QPoint(rect.value(QStringLiteral("x")).toInt() / 2,
+                     rect.value(QStringLiteral("y")).toInt() / 2));
+    runEventsFor(1000);
+    EXPECT_TRUE(popover.isShown()) << "a click elsewhere closed the window";
+    popover.close();
+}
+
+// Where the compositor offers layer shell (sway does), the item's panel is a layer surface
+// against the screen's top edge, centred under the host's click: no window in sway's tree, a
+// click on its button reaches the button there, hovering shows no tooltip (which would be a
+// window), and Escape, a click elsewhere and closing each take it away. Asked for without the
+// item, the panel moves to the normal window and back. A virtual keyboard (wtype) stands in
+// for the user's.
+TEST(PopoverWindow, BesideTheItemALayerSurfaceUnderTheHostsClick) {
     if (needsSway())
         GTEST_SKIP() << "needs sway (with-sway) and the wayland platform";
     const QPoint click(900, 5);
     int refreshes = 0;
-    PopoverWindow popover([&] { return PopoverAnchor(QRect(), click); });
-    ASSERT_TRUE(popover.isLayerSurface());
+    PopoverWindow popover([&] { return TrayItemPlace(QRect(), click); });
     popover.buildPanel({[&] { ++refreshes; }, {}, {}});
 
     QProcess keyboard;
@@ -213,26 +302,27 @@ TEST(PopoverWindow, IsALayerSurfaceBesideTheHostsClick) {
     ASSERT_TRUE(keyboard.waitForStarted());
     const auto hasKeyboard = [&] { return QGuiApplication::focusWindow() != nullptr; };
     const auto open = [&] {
-        popover.show();
+        popover.show(PanelAnchor::trayItem);
         return waitFor(hasKeyboard, 20'000);
     };
-    ASSERT_TRUE(open()) << "the popover never got the keyboard";
-    EXPECT_TRUE(swayWindow().isEmpty()) << "the popover is a window in sway's tree";
+    ASSERT_TRUE(open()) << "the panel never got the keyboard";
+    ASSERT_EQ(popover.presentation(), PanelPresentation::layerSurface);
+    EXPECT_TRUE(swayWindow().isEmpty()) << "the layer surface is a window in sway's tree";
 
     const QSize size = popover.window()->size();
     const QPoint origin(click.x() - size.width() / 2, 0);
     const auto* refresh = popover.panel()->findChild<QWidget*>(QStringLiteral("refreshButton"));
     ASSERT_NE(refresh, nullptr);
-    swayClick(origin + refresh->mapTo(popover.window(), refresh->rect().center()));
+    const QPoint onRefresh = origin + refresh->mapTo(popover.window(), refresh->rect().center());
+    swayClick(onRefresh);
     EXPECT_TRUE(waitFor([&] { return refreshes == 1; }, 10'000))
         << "a click where the refresh button should be did not reach it";
     EXPECT_TRUE(popover.isShown()) << "a click inside closed it";
 
-    // A tooltip would have no parent to pop up from: sway would tile it as a window.
     QProcess hover;
-    const QPoint over = origin + refresh->mapTo(popover.window(), refresh->rect().center());
-    hover.start(qEnvironmentVariable("LARCHWELL_VIRTUAL_POINTER"),
-                {QString::number(over.x()), QString::number(over.y()), QStringLiteral("hover")});
+    hover.start(
+        qEnvironmentVariable("LARCHWELL_VIRTUAL_POINTER"),
+        {QString::number(onRefresh.x()), QString::number(onRefresh.y()), QStringLiteral("hover")});
     ASSERT_TRUE(hover.waitForStarted());
     bool windowShown = false;
     while (hover.state() != QProcess::NotRunning) {
@@ -251,7 +341,18 @@ TEST(PopoverWindow, IsALayerSurfaceBesideTheHostsClick) {
         << "a click on the empty desktop left it open";
 
     runEventsFor(500);
-    ASSERT_TRUE(open());
+    popover.show(PanelAnchor::none);
+    EXPECT_EQ(popover.presentation(), PanelPresentation::window);
+    const QJsonObject window = shownSwayWindow();
+    EXPECT_EQ(window.value(QStringLiteral("name")).toString(),
+              QGuiApplication::applicationDisplayName())
+        << "without the item, not the titled window";
+    EXPECT_EQ(popover.panel()->window(), popover.window()) << "the panel went with it";
+
+    ASSERT_TRUE(open()) << "from the window back to the layer surface";
+    EXPECT_EQ(popover.presentation(), PanelPresentation::layerSurface);
+    EXPECT_TRUE(waitFor([] { return swayWindow().isEmpty(); }, 10'000))
+        << "the normal window stayed beside the layer surface";
     popover.close();
     EXPECT_FALSE(popover.isShown());
     keyboard.kill();
@@ -266,7 +367,7 @@ TEST(PopoverWindow, TheKeyboardReachesEveryButtonAndEscapeCloses) {
     popover.buildPanel({[&] { pressed.push_back("refresh"); },
                         [&] { pressed.push_back("preferences"); },
                         [&] { pressed.push_back("quit"); }});
-    popover.show();
+    popover.show(PanelAnchor::trayItem);
     runEventsFor(50);
     const auto focused = [&] {
         QWidget* widget = popover.window()->focusWidget();

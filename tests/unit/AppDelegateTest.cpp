@@ -26,6 +26,9 @@ class RecordingController final : public AppDelegate::Controller {
     void refresh() override { log_.push_back("refresh " + number_); }
     void reveal() override { log_.push_back("reveal " + number_); }
     void preferencesSaved() override { log_.push_back("saved " + number_); }
+    std::optional<QuotaSearchResult> searchResult() const override {
+        return QuotaSearchResult{"line " + number_, {}};
+    }
 
   private:
     Log& log_;
@@ -226,6 +229,41 @@ TEST_F(AppDelegateTest, MountWhileOwnWindowIsOpenKeepsItTheOneShown) {
     EXPECT_EQ(log, Log{"preferences 1"});
 }
 
+// Coming forward (the menu entry, a second start, a notification's default action) shows the
+// panel while a share of the file server is mounted, and the preferences while none is.
+TEST_F(AppDelegateTest, ActivationShowsThePanelWhileMountedElseThePreferences) {
+    enum class Ask { activate, notification };
+    const struct Case {
+        const char* name;
+        const char* mounted;
+        Ask ask;
+        Log expected;
+    } cases[] = {
+        {"activate, mounted", "//files.example.org/home", Ask::activate, {"reveal 1"}},
+        {"notification, mounted", "//files.example.org/home", Ask::notification, {"reveal 1"}},
+        {"activate, another server",
+         "//other.example.org/home",
+         Ask::activate,
+         {"window made", "window shown"}},
+        {"notification, nothing", nullptr, Ask::notification, {"window made", "window shown"}},
+    };
+    for (const Case& c : cases) {
+        mounts = std::make_shared<testing::FakeMounts>();
+        made = 0;
+        if (c.mounted)
+            mounts->mount(c.mounted);
+        const auto delegate = makeDelegate("files.example.org");
+        delegate->applicationDidFinishLaunching();
+        log.clear();
+        if (c.ask == Ask::activate)
+            delegate->activate();
+        else
+            delegate->perform(NotificationAction::openPanel);
+        EXPECT_EQ(log, c.expected) << c.name;
+        log.clear();
+    }
+}
+
 TEST_F(AppDelegateTest, NotificationActionsReachCurrentControllerOrPreferences) {
     const auto delegate = makeDelegate("files.example.org");
     delegate->applicationDidFinishLaunching();
@@ -249,6 +287,19 @@ TEST_F(AppDelegateTest, NotificationActionsReachCurrentControllerOrPreferences) 
     log.clear();
     delegate->perform(NotificationAction::openPreferences);
     EXPECT_EQ(log, Log{"window shown"});
+}
+
+TEST_F(AppDelegateTest, SearchFindsTheCurrentControllersReportOnlyWhileMounted) {
+    const auto delegate = makeDelegate("files.example.org");
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(delegate->searchResult(), std::nullopt);
+
+    mounts->mount("//files.example.org/home");
+    EXPECT_EQ(delegate->searchResult(), (QuotaSearchResult{"line 1", {}}));
+    mounts->unmount("//files.example.org/home");
+    EXPECT_EQ(delegate->searchResult(), std::nullopt);
+    mounts->mount("//files.example.org/home");
+    EXPECT_EQ(delegate->searchResult(), (QuotaSearchResult{"line 2", {}}));
 }
 
 TEST_F(AppDelegateTest, TheWatchersActionDoesNotKeepTheDelegateAlive) {

@@ -79,6 +79,7 @@ const std::map<std::string, std::string> programKeys = {
     {"app.no_display", ""},
     {"app.no_session_bus", ""},
     {"app.description", ""},
+    {"app.option.show", ""},
     {"app.option.preferences", ""},
     {"app.option.refresh", ""},
     {"app.option.quit", ""},
@@ -97,6 +98,9 @@ const std::map<std::string, std::string> programKeys = {
     {"app.forward_failed", "@"},
     {"app.display_unreachable", "@"},
     {"app.notifications_unavailable", "@@"},
+    {"search.keywords", ""},
+    {"search.status", "@@@"},
+    {"search.status.label", "@@"},
 };
 
 const std::filesystem::path resources = std::filesystem::path(LARCHWELL_SOURCE_DIR) / "resources";

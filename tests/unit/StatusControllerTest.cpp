@@ -217,24 +217,66 @@ TEST_F(StatusControllerTest, OnlyShownResultsAreHandedOn) {
               QuotaError::of(QuotaError::Kind::unauthorized));
 }
 
-TEST_F(StatusControllerTest, RevealOpensThePopoverOrWithoutTrayThePreferences) {
+// The search finds what the panel shows: a report, kept through superseded work, gone with a
+// failure shown.
+TEST_F(StatusControllerTest, SearchResultIsTheReportShown) {
     controller->start();
-    controller->reveal();
-    controller->reveal(); // an open popover stays open
-    EXPECT_TRUE(popover->isShown());
-    EXPECT_EQ(preferencesMade, 0);
+    EXPECT_EQ(controller->searchResult(), std::nullopt);
+    answer();
+    const QuotaSearchResult shown{
+        statusLine(std::get<Quota>(decodeQuota(goodReport)), currentLocale()),
+        popover->content.statusDescription};
+    EXPECT_EQ(controller->searchResult(), shown);
 
-    popover->close();
-    statusItem->shown = false;
-    controller->reveal();
-    EXPECT_FALSE(popover->isShown());
-    EXPECT_EQ(prefs->shows, 1);
-    EXPECT_EQ(application->activations, 1);
+    controller->refreshClicked();
+    drain();
+    client->resetSession();
+    drain();
+    EXPECT_EQ(controller->searchResult(), shown);
+
+    controller->refreshClicked();
+    answer(500, "");
+    EXPECT_EQ(controller->searchResult(), std::nullopt);
+}
+
+// Revealing (an activation, a notification) shows the panel beside the item a tray shows, or in
+// a window of its own where none does; it is never the preferences, and an open panel is
+// shown again, to come to the front. A click on the item toggles it.
+TEST_F(StatusControllerTest, RevealAndTheClickShowThePanelBesideTheItemOrOnItsOwn) {
+    enum class Ask { reveal, click };
+    const struct Case {
+        const char* name;
+        bool itemShown;
+        bool panelOpen;
+        Ask ask;
+        bool shownAfter;
+        std::vector<PanelAnchor> shows;
+    } cases[] = {
+        {"reveal, item shown", true, false, Ask::reveal, true, {PanelAnchor::trayItem}},
+        {"reveal, no tray", false, false, Ask::reveal, true, {PanelAnchor::none}},
+        {"reveal, open, item shown", true, true, Ask::reveal, true, {PanelAnchor::trayItem}},
+        {"reveal, open, no tray", false, true, Ask::reveal, true, {PanelAnchor::none}},
+        {"click, closed", true, false, Ask::click, true, {PanelAnchor::trayItem}},
+        {"click, open", true, true, Ask::click, false, {}},
+    };
+    controller->start();
+    for (const Case& c : cases) {
+        statusItem->shown = c.itemShown;
+        popover->shown = c.panelOpen;
+        popover->anchors.clear();
+        if (c.ask == Ask::reveal)
+            controller->reveal();
+        else
+            statusItem->click();
+        EXPECT_EQ(popover->isShown(), c.shownAfter) << c.name;
+        EXPECT_EQ(popover->anchors, c.shows) << c.name;
+        EXPECT_EQ(preferencesMade, 0) << c.name;
+    }
 }
 
 TEST_F(StatusControllerTest, PreferencesWindowIsMadeOnceAndReused) {
     controller->start();
-    popover->show();
+    controller->reveal();
     controller->openPreferences();
     EXPECT_FALSE(popover->isShown());
     popover->actions.preferences();
@@ -257,7 +299,7 @@ TEST_F(StatusControllerTest, StopReleasesEverything) {
     controller->start();
     drain();
     controller->openPreferences();
-    popover->show();
+    controller->reveal();
     controller->stop();
     EXPECT_TRUE(pathMonitor->cancelled);
     EXPECT_EQ(timers->active(), nullptr);

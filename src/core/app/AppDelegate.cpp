@@ -56,18 +56,26 @@ void AppDelegate::ownPreferencesSaved() {
         controller_->preferencesSaved();
 }
 
+void AppDelegate::activate() {
+    if (controller_)
+        controller_->reveal();
+    else
+        openPreferences();
+}
+
 void AppDelegate::perform(NotificationAction action) {
     switch (action) {
     case NotificationAction::openPanel:
-        if (controller_)
-            controller_->reveal();
-        else
-            openPreferences();
+        activate();
         return;
     case NotificationAction::openPreferences:
         openPreferences();
         return;
     }
+}
+
+std::optional<QuotaSearchResult> AppDelegate::searchResult() const {
+    return controller_ ? controller_->searchResult() : std::nullopt;
 }
 
 void AppDelegate::refresh() {

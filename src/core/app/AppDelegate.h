@@ -5,6 +5,7 @@
 
 #include "Notifier.h"
 #include "PreferencesWindow.h"
+#include "QuotaSearch.h"
 #include "ShareWatcher.h"
 
 #include <functional>
@@ -24,10 +25,13 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
         // Its own preferences window, and a user-initiated poll.
         virtual void openPreferences() = 0;
         virtual void refresh() = 0;
-        // The popover (or the preferences where no tray shows the item).
+        // The panel: beside the item, or in a window of its own where no tray shows it.
         virtual void reveal() = 0;
         // The settings were saved elsewhere: a new session, polled at once.
         virtual void preferencesSaved() = 0;
+        // The report it shows, as the desktop's search finds it; none before one or after a
+        // failure.
+        virtual std::optional<QuotaSearchResult> searchResult() const = 0;
     };
     // Makes a fresh, not yet started controller.
     using ControllerFactory = std::function<std::unique_ptr<Controller>()>;
@@ -54,8 +58,14 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void openPreferences();
     // Polls now; nothing to do while no controller exists.
     void refresh();
-    // A notification's action: the popover while a controller exists, else the preferences.
+    // The program asked to come forward (its menu entry, a second start, a notification's
+    // default action, a search result): the panel while a controller exists, else the
+    // preferences.
+    void activate();
+    // A notification's action.
     void perform(NotificationAction action);
+    // What the desktop's search finds: nothing while no share is mounted.
+    std::optional<QuotaSearchResult> searchResult() const;
 
   private:
     AppDelegate(std::unique_ptr<MountTable> mountTable, std::unique_ptr<MountEvents> mountEvents,

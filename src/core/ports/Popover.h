@@ -1,5 +1,6 @@
 #pragma once
 // Port: the popover and the panel it holds, with the actions of the panel's three buttons.
+// Shown beside the tray item, or, where no tray shows the item, as a window of its own.
 
 #include "PanelContent.h"
 
@@ -14,6 +15,10 @@ struct PanelActions {
     std::function<void()> quit;
 };
 
+// Where the panel is asked for: next to the tray item, or on its own because no tray shows
+// the item.
+enum class PanelAnchor { trayItem, none };
+
 class Popover {
   public:
     virtual ~Popover() = default;
@@ -23,8 +28,8 @@ class Popover {
     virtual void setErrorLine(const PanelLine& line) = 0;
     virtual void setRefreshEnabled(bool enabled) = 0;
     virtual bool isShown() const = 0;
-    // Opens next to the tray item and takes the keyboard focus.
-    virtual void show() = 0;
+    // Opens (an open one comes to the front) and takes the keyboard focus.
+    virtual void show(PanelAnchor anchor) = 0;
     virtual void close() = 0;
     // Fits the popover to the panel's content.
     virtual void resizeToContent() = 0;

@@ -75,15 +75,20 @@ void StatusController::completeFetch(FetchResult result, const std::string& prev
 
     bool shown = true;
     if (const auto* quota = std::get_if<Quota>(&result)) {
-        render(renderReport(*quota, currentLocale()));
+        const Locale locale = currentLocale();
+        const PanelContent content = renderReport(*quota, locale);
+        render(content);
+        searchResult_ = QuotaSearchResult{statusLine(*quota, locale), content.statusDescription};
     } else {
         const auto& error = std::get<QuotaError>(result);
         // Superseded work, and failures while offline, are not shown: the title comes back.
         shown = error.kind != QuotaError::Kind::cancelled && networkUp_;
-        if (shown)
+        if (shown) {
             render(renderFailure(error, Settings::shareHost()));
-        else
+            searchResult_.reset();
+        } else {
             env_.statusItem->setTitle(previous);
+        }
     }
     if (shown && env_.resultShown)
         env_.resultShown(result);
@@ -134,7 +139,7 @@ void StatusController::togglePopover() {
     if (env_.popover->isShown())
         env_.popover->close();
     else
-        env_.popover->show();
+        showPanel();
 }
 
 void StatusController::refreshClicked() {
@@ -156,12 +161,12 @@ void StatusController::preferencesSaved() {
 }
 
 void StatusController::reveal() {
-    if (!env_.statusItem->isShown()) {
-        openPreferences();
-        return;
-    }
-    if (!env_.popover->isShown())
-        env_.popover->show();
+    showPanel();
+}
+
+void StatusController::showPanel() {
+    // Without a tray the quota must still be one activation away.
+    env_.popover->show(env_.statusItem->isShown() ? PanelAnchor::trayItem : PanelAnchor::none);
 }
 
 void StatusController::quitApp() {

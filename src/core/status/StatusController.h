@@ -9,6 +9,7 @@
 #include "PreferencesWindow.h"
 #include "Queue.h"
 #include "QuotaClient.h"
+#include "QuotaSearch.h"
 #include "StatusItem.h"
 #include "TimerScheduler.h"
 
@@ -53,13 +54,16 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     // What a save in the preferences window asks: a new session, polled at once.
     void preferencesSaved();
     void quitApp();
-    // Opens the popover, or the preferences window where no tray shows the item.
+    // Shows the panel, or brings it to the front: beside the item, or in a window of its own
+    // where no tray shows the item.
     void reveal();
     void poll(bool userInitiated);
     void handleNetworkChange(bool up);
 
     // For tests and the tray menu: whether a fetch is outstanding.
     bool isPolling() const { return polling_; }
+    // What the desktop's search finds: the report shown now, none after a failure shown.
+    const std::optional<QuotaSearchResult>& searchResult() const { return searchResult_; }
 
   private:
     explicit StatusController(Environment environment);
@@ -68,6 +72,7 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     void setStatusItemDescription(const std::string& text);
     void completeFetch(FetchResult result, const std::string& previous);
     void render(const PanelContent& content);
+    void showPanel();
 
     Environment env_;
     std::unique_ptr<Timer> timer_;
@@ -75,6 +80,7 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     bool polling_ = false;
     bool repollPending_ = false;
     bool networkUp_ = true;
+    std::optional<QuotaSearchResult> searchResult_;
 };
 
 } // namespace larchwell

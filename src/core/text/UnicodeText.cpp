@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
@@ -130,6 +131,43 @@ std::string insertedText(std::string_view text, std::size_t maxGraphemes) {
         line.append(ellipsis);
     }
     return std::string(firstStrongIsolate) + line + std::string(popDirectionalIsolate);
+}
+
+std::string searchFolded(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* folding = icu::Normalizer2::getNFKCCasefoldInstance(status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    const icu::UnicodeString folded =
+        folding->normalize(icu::UnicodeString::fromUTF8(
+                               icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))),
+                           status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    std::string result;
+    folded.toUTF8String(result);
+    return result;
+}
+
+std::vector<std::string> words(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    std::vector<std::string> found;
+    int32_t start = 0;
+    for (int32_t offset = 0; offset < length;) {
+        const int32_t here = offset;
+        UChar32 c;
+        U8_NEXT(bytes, offset, length, c);
+        if (c >= 0 && u_isUWhiteSpace(c)) {
+            if (here > start)
+                found.emplace_back(text.substr(static_cast<std::size_t>(start),
+                                               static_cast<std::size_t>(here - start)));
+            start = offset;
+        }
+    }
+    if (length > start)
+        found.emplace_back(text.substr(static_cast<std::size_t>(start)));
+    return found;
 }
 
 } // namespace larchwell

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace larchwell {
 
@@ -21,5 +22,12 @@ std::size_t graphemePrefixLength(std::string_view text, std::size_t count);
 // replaced, at most `maxGraphemes` user-perceived characters (an ellipsis last when cut), and
 // isolated from the sentence's direction (U+2068 ... U+2069). Empty text stays empty.
 std::string insertedText(std::string_view text, std::size_t maxGraphemes);
+
+// Text as a search compares it: Unicode's NFKC_Casefold, so "Quota", "QUOTA" and "ｑｕｏｔａ"
+// read alike, and "Maße" as "masse". Invalid UTF-8 becomes U+FFFD.
+std::string searchFolded(std::string_view text);
+
+// The words of a query typed as one line: the runs between Unicode white space.
+std::vector<std::string> words(std::string_view text);
 
 } // namespace larchwell

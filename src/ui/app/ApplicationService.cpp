@@ -1,5 +1,6 @@
 #include "ApplicationService.h"
 
+#include "BusCaller.h"
 #include "ConsoleOutput.h"
 #include "Localization.h"
 
@@ -8,7 +9,6 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QMetaObject>
-#include <unistd.h>
 
 namespace larchwell {
 namespace {
@@ -120,18 +120,8 @@ bool ApplicationService::forward(ApplicationRequest request) const {
     return false;
 }
 
-bool ApplicationService::callerIsThisUser() {
-    const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
-    if (uid.isValid() && uid.value() == getuid())
-        return true;
-    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("another user's request"));
-    return false;
-}
-
 void ApplicationService::activate(const QVariantMap& platformData) {
-    // A session bus admits only its user as a rule; one configured otherwise must not let
-    // another user open windows or end the program.
-    if (!callerIsThisUser())
+    if (!callerIsThisUser(*this))
         return;
     takeActivationToken(platformData);
     perform(ApplicationRequest::activate);
@@ -139,7 +129,7 @@ void ApplicationService::activate(const QVariantMap& platformData) {
 
 void ApplicationService::activateAction(const QString& name, const QVariantList&,
                                         const QVariantMap& platformData) {
-    if (!callerIsThisUser())
+    if (!callerIsThisUser(*this))
         return;
     const auto request = requestNamed(name);
     if (!request) {

@@ -44,8 +44,6 @@ class ApplicationService final : public QObject, protected QDBusContext {
                         const QVariantMap& platformData);
 
   private:
-    // Answers a call from another user's process with an error.
-    bool callerIsThisUser();
     void perform(ApplicationRequest request);
 
     QString identifier_;

@@ -78,6 +78,19 @@ QString usageError(const QCommandLineParser& parser, const QStringList& argument
     return parser.errorText();
 }
 
+// The option of each request: the actions' names, and "show" for plain activation (which the
+// bus carries as Activate, with no action name).
+QString optionName(ApplicationRequest request) {
+    return request == ApplicationRequest::activate ? QStringLiteral("show") : actionName(request);
+}
+
+constexpr std::pair<ApplicationRequest, const char*> requestOptions[] = {
+    {ApplicationRequest::activate, "app.option.show"},
+    {ApplicationRequest::preferences, "app.option.preferences"},
+    {ApplicationRequest::refresh, "app.option.refresh"},
+    {ApplicationRequest::quit, "app.option.quit"},
+};
+
 } // namespace
 
 CommandLine parseCommandLine(const QStringList& allArguments) {
@@ -92,13 +105,8 @@ CommandLine parseCommandLine(const QStringList& allArguments) {
                                      uiText("app.option.version"));
     parser.addOption(help);
     parser.addOption(version);
-    const std::pair<ApplicationRequest, const char*> actions[] = {
-        {ApplicationRequest::preferences, "app.option.preferences"},
-        {ApplicationRequest::refresh, "app.option.refresh"},
-        {ApplicationRequest::quit, "app.option.quit"},
-    };
-    for (const auto& [request, key] : actions)
-        parser.addOption(QCommandLineOption(actionName(request), uiText(key)));
+    for (const auto& [request, key] : requestOptions)
+        parser.addOption(QCommandLineOption(optionName(request), uiText(key)));
 
     // Parsed before the application object exists (no display is needed for --help), where Qt
     // cannot name the program in the usage line.
@@ -121,8 +129,9 @@ CommandLine parseCommandLine(const QStringList& allArguments) {
     }
     // Several actions at once: the last one named wins, as a launcher's would.
     for (const QString& name : parser.optionNames()) {
-        if (const auto request = requestNamed(name))
-            line.request = request;
+        for (const auto& [request, key] : requestOptions)
+            if (name == optionName(request))
+                line.request = request;
     }
     return line;
 }

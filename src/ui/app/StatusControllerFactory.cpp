@@ -79,7 +79,7 @@ makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
     auto statusItem = std::make_unique<TrayStatusItem>();
     TrayStatusItem* tray = statusItem.get();
     auto popover = std::make_unique<PopoverWindow>(
-        [tray] { return PopoverAnchor(tray->geometry(), tray->hostClick()); });
+        [tray] { return TrayItemPlace(tray->geometry(), tray->hostClick()); });
     auto preferences = std::make_shared<QPointer<QWidget>>();
 
     auto controller = StatusController::create({

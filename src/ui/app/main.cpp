@@ -16,6 +16,7 @@
 #include "QtMainQueue.h"
 #include "QtUserDefaults.h"
 #include "QuotaNotifications.h"
+#include "SearchProviders.h"
 #include "Settings.h"
 #include "StatusControllerFactory.h"
 #include "SystemMounts.h"
@@ -49,6 +50,9 @@ class StartedController final : public AppDelegate::Controller {
     void refresh() override { controller_->refreshClicked(); }
     void reveal() override { controller_->reveal(); }
     void preferencesSaved() override { controller_->preferencesSaved(); }
+    std::optional<QuotaSearchResult> searchResult() const override {
+        return controller_->searchResult();
+    }
 
   private:
     std::shared_ptr<StatusController> controller_;
@@ -163,6 +167,8 @@ class Requests {
         }
         switch (request) {
         case ApplicationRequest::activate:
+            delegate_->activate();
+            break;
         case ApplicationRequest::preferences:
             delegate_->openPreferences();
             break;
@@ -173,6 +179,14 @@ class Requests {
             QCoreApplication::quit();
             break;
         }
+    }
+    // The desktop's search: nothing to find, and nothing to show, before launch has finished.
+    std::optional<QuotaSearchResult> searchResult() const {
+        return delegate_ ? delegate_->searchResult() : std::nullopt;
+    }
+    void activate() {
+        if (delegate_)
+            delegate_->activate();
     }
     // This start's own request first, then those that came over the bus meanwhile.
     void launched(std::shared_ptr<AppDelegate> delegate, std::optional<ApplicationRequest> own) {
@@ -242,9 +256,13 @@ int main(int argc, char** argv) {
     const auto application = makeApplication(argc, argv, display.reachable);
 
     Requests requests;
+    const QString identifier = QString::fromUtf8(applicationIdentifier());
+    // Exported before the application's name is taken, like the application's own object.
+    const SearchProviders search(
+        ApplicationService::objectPath(identifier),
+        {[&requests] { return requests.searchResult(); }, [&requests] { requests.activate(); }});
     const ApplicationService service(
-        QString::fromUtf8(applicationIdentifier()),
-        [&requests](ApplicationRequest request) { requests.perform(request); });
+        identifier, [&requests](ApplicationRequest request) { requests.perform(request); });
     if (const auto status = endHere(service, commandLine, display))
         return *status;
     return runInstance(requests, commandLine.request);

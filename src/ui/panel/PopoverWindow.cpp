@@ -13,72 +13,77 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace larchwell {
 
 namespace {
 
-// A click on the tray item that took the focus away, and so closed the popover, comes back as
-// the item's activation a moment later; it must not open the popover again.
+// A click on the tray item that took the focus away, and so closed the popup (or the layer
+// surface), comes back as the item's activation a moment later; it must not open it again.
 constexpr qint64 dismissalEchoMs = 300;
+
+std::size_t indexOf(PanelPresentation presentation) {
+    return static_cast<std::size_t>(presentation);
+}
 
 } // namespace
 
-PopoverWindow::Dismissal PopoverWindow::platformDismissal() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-               ? Dismissal::layerSurface
-               : Dismissal::outsidePress;
-}
-
-PopoverWindow::PopoverWindow(std::function<PopoverAnchor()> anchor, Dismissal dismissal)
-    : anchor_(std::move(anchor)) {
+PopoverWindow::PopoverWindow(std::function<TrayItemPlace()> itemPlace, PanelDisplay display)
+    : itemPlace_(std::move(itemPlace)), display_(display) {
     installPanelAccessibility();
-    if (dismissal == Dismissal::layerSurface) {
-        placement_ = LayerShellPlacement::create();
-        if (!placement_)
-            dismissal = Dismissal::deactivation;
-    }
-    // Tiling compositors float a window whose size is fixed (fitToPanel).
-    const Qt::WindowFlags flags =
-        placement_ ? LayerShellPlacement::windowFlags
-                   : (dismissal == Dismissal::outsidePress ? Qt::Popup : Qt::Dialog) |
-                         Qt::FramelessWindowHint;
-    window_ = std::make_unique<QWidget>(nullptr, flags);
-    window_->setWindowTitle(QString::fromStdString(L("title.home")));
-    window_->installEventFilter(this);
-    auto* layout = new QVBoxLayout(window_.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (dismissal == Dismissal::outsidePress) {
-        // Qt closes the popup on the press; a tray host that acts on the release (XFCE's)
-        // then activates the item: that echo must not open the popover again.
-        window_->winId(); // the native window, whose visibility tells
-        connect(window_->windowHandle(), &QWindow::visibleChanged, this, [this](bool visible) {
-            if (!visible)
-                dismissed_.start();
-        });
-    } else {
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) {
-                    if (state != Qt::ApplicationActive && window_->isVisible())
-                        dismiss();
-                });
-    }
-    if (placement_)
-        placement_->setOutsideClick([this] {
-            QTimer::singleShot(0, this, [this] {
-                if (window_->isVisible())
-                    dismiss();
-            });
-        });
+    presentation_ = panelPresentation(PanelAnchor::trayItem, display_);
+    current_ = host(presentation_);
 }
 
 PopoverWindow::~PopoverWindow() = default;
 
+QWidget* PopoverWindow::host(PanelPresentation presentation) {
+    std::unique_ptr<QWidget>& slot = hosts_[indexOf(presentation)];
+    if (!slot)
+        slot = makeHost(presentation);
+    return slot.get();
+}
+
+std::unique_ptr<QWidget> PopoverWindow::makeHost(PanelPresentation presentation) {
+    std::unique_ptr<QWidget> made;
+    if (presentation == PanelPresentation::popup) {
+        made = std::make_unique<QWidget>(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+        made->setWindowTitle(QString::fromStdString(L("title.home")));
+        // Qt closes the popup on a press outside it; a tray host that acts on the release
+        // (XFCE's) then activates the item: that echo must not open the popup again.
+        made->winId(); // the native window, whose visibility tells
+        connect(made->windowHandle(), &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible)
+                dismissed_.start();
+        });
+    } else if (presentation == PanelPresentation::layerSurface) {
+        made = std::make_unique<QWidget>(nullptr, LayerShellPlacement::windowFlags);
+        made->setWindowTitle(QString::fromStdString(L("title.home")));
+        // No grab tells a layer surface of a click in another client's window; losing the
+        // keyboard does.
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                [this, host = made.get()](Qt::ApplicationState state) {
+                    if (state != Qt::ApplicationActive && host->isVisible())
+                        dismiss();
+                });
+    } else {
+        // Not a popup: focus moving elsewhere leaves it open, as any window. Its size is
+        // fixed (fitToPanel), so a tiling compositor floats it.
+        made = std::make_unique<QWidget>(nullptr, Qt::Window);
+        made->setWindowTitle(QGuiApplication::applicationDisplayName());
+    }
+    made->installEventFilter(this);
+    auto* layout = new QVBoxLayout(made.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    return made;
+}
+
 void PopoverWindow::buildPanel(PanelActions actions) {
     if (panel_)
         return;
-    panel_ = new PanelView(window_.get());
-    window_->layout()->addWidget(panel_);
+    panel_ = new PanelView(current_);
+    current_->layout()->addWidget(panel_);
     const auto wire = [this](auto signal, std::function<void()> action) {
         connect(panel_, signal, this, [action = std::move(action)] {
             if (action)
@@ -88,11 +93,9 @@ void PopoverWindow::buildPanel(PanelActions actions) {
     wire(&PanelView::refreshClicked, std::move(actions.refresh));
     wire(&PanelView::preferencesClicked, std::move(actions.preferences));
     wire(&PanelView::quitClicked, std::move(actions.quit));
-    // Qt shows a tooltip as a popup of an xdg surface, which a layer surface is not: it would
-    // become a window of its own. The buttons keep their accessible names.
-    if (placement_)
-        for (QWidget* child : panel_->findChildren<QWidget*>())
-            child->installEventFilter(this);
+    // Tooltips are held back on a layer surface (eventFilter).
+    for (QWidget* child : panel_->findChildren<QWidget*>())
+        child->installEventFilter(this);
 }
 
 void PopoverWindow::apply(const PanelContent& content) {
@@ -111,76 +114,126 @@ void PopoverWindow::setRefreshEnabled(bool enabled) {
 }
 
 bool PopoverWindow::isShown() const {
-    return window_->isVisible();
+    return std::any_of(hosts_.begin(), hosts_.end(),
+                       [](const auto& host) { return host && host->isVisible(); });
 }
 
-void PopoverWindow::show() {
+void PopoverWindow::show(PanelAnchor anchor) {
     if (dismissed_.isValid() && dismissed_.elapsed() < dismissalEchoMs) {
         dismissed_.invalidate();
         return;
     }
+    if (anchor == PanelAnchor::trayItem)
+        learnLayerShell();
+    const PanelPresentation wanted = panelPresentation(anchor, display_);
+    QWidget* target = host(wanted);
+    if (target != current_) {
+        hideHost(current_);
+        if (panel_) {
+            target->layout()->addWidget(panel_); // takes it from the other window
+            panel_->show();
+        }
+        current_ = target;
+        presentation_ = wanted;
+        dismissed_.invalidate(); // hidden by us
+    }
     fitToPanel();
-    if (placement_ && window_->isVisible()) {
-        // Its surface has the layer role already.
-    } else if (placement_) {
-        window_->show();
-        const QPoint click = anchor_ ? anchor_().click : QPoint();
-        if (!placement_->attach(window_->windowHandle(), window_->size(), click)) {
-            window_->hide();
+    if (presentation_ == PanelPresentation::popup)
+        place();
+    if (presentation_ == PanelPresentation::layerSurface) {
+        if (!showLayerSurface(target)) {
+            // Qt gave the window no surface of its own to take the layer role: the normal
+            // window from now on.
+            display_.layerShell = false;
+            show(anchor);
             return;
         }
     } else {
-        place();
-        window_->show();
-        window_->raise();
+        // A window the user minimised comes back, never left out of sight.
+        target->setWindowState(target->windowState() & ~Qt::WindowMinimized);
+        target->show();
+        target->raise();
     }
-    window_->activateWindow();
+    target->activateWindow();
     // The keyboard starts on the first button; no focus frame shows until Tab is used.
     if (panel_)
         panel_->focusFirstButton();
 }
 
-void PopoverWindow::close() {
-    hideWindow();
-    dismissed_.invalidate(); // closed by us, not by a click elsewhere
+// Once, when the item first asks for the panel, not at start-up: the answer costs round trips
+// to the compositor.
+void PopoverWindow::learnLayerShell() {
+    if (placement_ || display_.layerShell == false)
+        return;
+    placement_ = LayerShellPlacement::create();
+    display_.layerShell = placement_ != nullptr;
+    if (placement_)
+        placement_->setOutsideClick([this] {
+            QTimer::singleShot(0, this, [this] {
+                if (host(PanelPresentation::layerSurface)->isVisible())
+                    dismiss();
+            });
+        });
 }
 
-// Closed by a click elsewhere, whose echo on the tray item must not reopen it.
+// False where the window has no surface to give the layer role.
+bool PopoverWindow::showLayerSurface(QWidget* host) {
+    if (host->isVisible())
+        return true; // its surface has the role already
+    host->show();
+    const QPoint click = itemPlace_ ? itemPlace_().click : QPoint();
+    if (placement_->attach(host->windowHandle(), host->size(), click))
+        return true;
+    host->hide();
+    return false;
+}
+
+void PopoverWindow::hideHost(QWidget* host) {
+    // The layer surface goes before the window's surface, which hiding takes.
+    if (placement_ && host == hosts_[indexOf(PanelPresentation::layerSurface)].get())
+        placement_->detach();
+    host->hide();
+}
+
+// The layer surface closed by a click elsewhere, whose echo on the tray item must not reopen it.
 void PopoverWindow::dismiss() {
-    hideWindow();
+    hideHost(host(PanelPresentation::layerSurface));
     dismissed_.start();
 }
 
-void PopoverWindow::hideWindow() {
-    if (placement_)
-        placement_->detach();
-    window_->hide();
+void PopoverWindow::close() {
+    for (const auto& host : hosts_)
+        if (host)
+            hideHost(host.get());
+    dismissed_.invalidate(); // closed by us, not by a click elsewhere
 }
 
 void PopoverWindow::resizeToContent() {
     if (!panel_)
         return;
     fitToPanel();
-    if (!window_->isVisible())
+    if (!current_->isVisible())
         return;
-    if (placement_)
-        placement_->resize(window_->size());
-    else
+    if (presentation_ == PanelPresentation::popup)
         place();
+    else if (presentation_ == PanelPresentation::layerSurface)
+        placement_->resize(current_->size());
 }
 
 // A fixed size: the panel's own, and the reason a tiling compositor floats the window rather
 // than stretching it over the screen.
 void PopoverWindow::fitToPanel() {
     if (panel_)
-        window_->setFixedSize(panel_->fittingSize());
+        current_->setFixedSize(panel_->fittingSize());
 }
 
-// Escape reaches the window from whichever of its widgets has the keyboard.
+// Escape reaches the window from whichever of its widgets has the keyboard. Qt shows a tooltip
+// as a popup of an xdg surface, which a layer surface is not: it would become a window of its
+// own. The buttons keep their accessible names.
 bool PopoverWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ToolTip && placement_)
+    if (event->type() == QEvent::ToolTip && presentation_ == PanelPresentation::layerSurface)
         return true;
-    if (watched == window_.get() && event->type() == QEvent::KeyPress &&
+    if (watched == current_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         close();
         return true;
@@ -189,7 +242,7 @@ bool PopoverWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PopoverWindow::place() {
-    const QRect item = anchor_ ? anchor_().item : QRect();
+    const QRect item = itemPlace_ ? itemPlace_().item : QRect();
     const QPoint at = item.isEmpty() ? QCursor::pos() : item.center();
     QScreen* screen = QGuiApplication::screenAt(at);
     if (!screen)
@@ -197,7 +250,7 @@ void PopoverWindow::place() {
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QSize size = window_->size();
+    const QSize size = current_->size();
     // Below the item when it sits in the upper half of the screen (a top panel), else above;
     // centred on it, and kept inside the screen's free area.
     const int top = item.isEmpty() ? at.y() : item.bottom() + 1;
@@ -206,7 +259,7 @@ void PopoverWindow::place() {
     int x = at.x() - size.width() / 2;
     x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
     y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
-    window_->move(x, y);
+    current_->move(x, y);
 }
 
 } // namespace larchwell

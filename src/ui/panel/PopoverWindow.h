@@ -1,13 +1,18 @@
 #pragma once
-// The popover: a frameless window next to the tray item holding the panel, closed when the
-// user clicks elsewhere or presses Escape. It takes the keyboard when it opens, so its buttons
-// are reached with Tab.
+// The panel on the screen: a frameless popup next to the tray item, closed when the user clicks
+// elsewhere or presses Escape; on Wayland with layer shell, a layer surface under the host's
+// click, closed the same way; or, where it cannot sit by the item (no tray shows it, or Wayland
+// without layer shell), a small normal window, closed by Escape, its close button or the item's
+// click. It takes the keyboard when it opens, so its buttons are reached with Tab.
 
+#include "PanelPresentation.h"
 #include "Popover.h"
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
 #include <QRect>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -18,10 +23,10 @@ namespace larchwell {
 class LayerShellPlacement;
 class PanelView;
 
-// Where the tray item is: its rectangle where the tray tells it (XEmbed), and the point a
-// host gave with its click (StatusNotifierItem), null where it gave none.
-struct PopoverAnchor {
-    PopoverAnchor(QRect item = {}, QPoint click = {}) : item(item), click(click) {}
+// Where the tray item is: its rectangle where the tray tells it (XEmbed), and the point a host
+// gave with its last click (StatusNotifierItem), null where it gave none.
+struct TrayItemPlace {
+    TrayItemPlace(QRect item = {}, QPoint click = {}) : item(item), click(click) {}
     QRect item;
     QPoint click;
 };
@@ -30,23 +35,10 @@ class PopoverWindow final : public QObject, public Popover {
     Q_OBJECT
 
   public:
-    // How the popover goes when the user clicks elsewhere.
-    enum class Dismissal {
-        // A grabbing popup, which Qt closes on a press outside it (X11).
-        outsidePress,
-        // Wayland: a plain frameless window, closed when the application loses the focus;
-        // there is no grab nor global position for a window without a parent.
-        deactivation,
-        // Wayland with layer shell: anchored beside the host's click, closed by a press
-        // outside it or when the application loses the focus; else as `deactivation`.
-        layerSurface,
-    };
-    static Dismissal platformDismissal();
-
-    // `anchor` tells where the tray item is; an empty rectangle places the window at the
-    // pointer, which is where the user just clicked.
-    explicit PopoverWindow(std::function<PopoverAnchor()> anchor,
-                           Dismissal dismissal = platformDismissal());
+    // `itemPlace` tells where the tray item is; without its rectangle the popup opens at the
+    // pointer, which is where the user just clicked, and the layer surface at the host's click.
+    explicit PopoverWindow(std::function<TrayItemPlace()> itemPlace,
+                           PanelDisplay display = PanelDisplay::current());
     ~PopoverWindow() override;
 
     void buildPanel(PanelActions actions) override;
@@ -54,31 +46,39 @@ class PopoverWindow final : public QObject, public Popover {
     void setErrorLine(const PanelLine& line) override;
     void setRefreshEnabled(bool enabled) override;
     bool isShown() const override;
-    void show() override;
+    void show(PanelAnchor anchor) override;
     void close() override;
     void resizeToContent() override;
 
-    QWidget* window() const { return window_.get(); }
+    // The window that holds the panel: the one shown last, or the first choice's before any.
+    QWidget* window() const { return current_; }
+    PanelPresentation presentation() const { return presentation_; }
     PanelView* panel() const { return panel_; }
-    // Whether the popover is a layer-shell surface.
-    bool isLayerSurface() const { return placement_ != nullptr; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    QWidget* host(PanelPresentation presentation);
+    std::unique_ptr<QWidget> makeHost(PanelPresentation presentation);
+    void learnLayerShell();
+    bool showLayerSurface(QWidget* host);
+    void hideHost(QWidget* host);
+    void dismiss();
     void place();
     void fitToPanel();
-    void dismiss();
-    void hideWindow();
 
-    std::function<PopoverAnchor()> anchor_;
-    std::unique_ptr<QWidget> window_;
-    // Goes before the window, whose surface it refers to.
+    std::function<TrayItemPlace()> itemPlace_;
+    PanelDisplay display_;
+    // One window per presentation, made when first needed; the panel moves to the one shown.
+    std::array<std::unique_ptr<QWidget>, 3> hosts_;
+    // Made when the compositor is found to offer layer shell. Goes before the hosts, one of
+    // whose surfaces its layer surface may refer to.
     std::unique_ptr<LayerShellPlacement> placement_;
+    QWidget* current_ = nullptr;
+    PanelPresentation presentation_ = PanelPresentation::popup;
     PanelView* panel_ = nullptr;
-    // When the window last closed because the user clicked elsewhere (or, on Wayland, the
-    // application lost the focus).
+    // When the popup or the layer surface last closed because the user clicked elsewhere.
     QElapsedTimer dismissed_;
 };
 

@@ -75,7 +75,7 @@ TEST(Accessibility, ThePopoversGaugesTableLinesAndButtonsAreRead) {
     popover.buildPanel({[] {}, [] {}, [] {}});
     popover.apply(content);
     popover.setErrorLine(offlineNotice());
-    popover.show();
+    popover.show(PanelAnchor::trayItem);
 
     QJsonObject space{{"name", qs(L("gauge.space"))},
                       {"value", *content.spaceGauge.percent},
@@ -108,7 +108,7 @@ TEST(Accessibility, TheKeyboardAloneUsesThePopover) {
     popover.buildPanel({[&] { pressed.push_back("refresh"); },
                         [&] { pressed.push_back("preferences"); },
                         [&] { pressed.push_back("quit"); }});
-    popover.show();
+    popover.show(PanelAnchor::trayItem);
     const auto focused = [&] {
         QWidget* widget = QApplication::focusWidget();
         return widget ? widget->objectName().toStdString() : std::string("none");

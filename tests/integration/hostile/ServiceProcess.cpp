@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,9 +24,6 @@ ServiceProcess::ServiceProcess(const std::filesystem::path& users,
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     std::vector<std::string> arguments = {
         std::string(LARCHWELL_BIN_DIR) + "/larchwell-quota-service", "--users", users.string()};
     arguments.insert(arguments.end(), options.begin(), options.end());
@@ -34,9 +31,17 @@ ServiceProcess::ServiceProcess(const std::filesystem::path& users,
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // Ends with the test, also when the test is killed and its destructors never run.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::execve(argv[0], argv.data(), environ);
+        ::_exit(127);
+    }
     ::close(out[1]);
     output_ = out[0];
     port_ = readPort();

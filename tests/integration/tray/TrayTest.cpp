@@ -380,7 +380,7 @@ TEST(XEmbedTray, IconDocksAndAClickTogglesThePopoverBelowIt) {
         if (popover.isShown())
             popover.close();
         else
-            popover.show();
+            popover.show(PanelAnchor::trayItem);
     });
     item.setMenuActions({[] {}, [] {}, [] {}}, [] { return false; });
     item.setTitle(title(Status::approachHard, "103%"));
