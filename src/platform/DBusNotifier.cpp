@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QVariantMap>
 
 namespace larchwell {
@@ -36,6 +37,9 @@ uchar urgency(Notification::Urgency urgency) {
 } // namespace
 
 DBusNotifier::DBusNotifier(QDBusConnection bus) : bus_(std::move(bus)) {
+    auto* watcher =
+        new QDBusServiceWatcher(service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &DBusNotifier::serverChanged);
     // Qt delivers these only from the current owner of the server's name.
     bus_.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
                  SLOT(actionInvoked(uint, QString, QDBusMessage)));
@@ -45,7 +49,7 @@ DBusNotifier::DBusNotifier(QDBusConnection bus) : bus_(std::move(bus)) {
 
 DBusNotifier::~DBusNotifier() {
     for (const auto& [kind, slot] : slots_) {
-        if (slot.shown.id == 0)
+        if (replaceable(slot.shown) == 0)
             continue;
         QDBusMessage close = QDBusMessage::createMethodCall(service, path, interface,
                                                             QStringLiteral("CloseNotification"));
@@ -86,7 +90,7 @@ void DBusNotifier::send(const Notification& notification) {
 
     QDBusMessage call =
         QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
-    call << QStringLiteral("Larchwell") << slot.shown.id << identifier
+    call << QStringLiteral("Larchwell") << replaceable(slot.shown) << identifier
          << QString::fromStdString(notification.summary)
          << QString::fromStdString(notification.body) << actions << hints << -1;
 
@@ -104,15 +108,26 @@ void DBusNotifier::answered(Notification::Kind kind, const QDBusMessage& reply,
     Slot& slot = slots_[kind];
     slot.awaitingId = false;
     const QDBusReply<uint> id(reply);
-    if (id.isValid())
+    if (id.isValid()) {
         slot.shown = {id.value(), reply.service(), std::move(actions)};
-    else
+        // The first answer names the server; later changes come from the watcher.
+        if (server_.isEmpty())
+            server_ = reply.service();
+    } else
         reportUnavailable(id.error().name());
     if (slot.next) {
         const Notification next = std::move(*slot.next);
         slot.next.reset();
         send(next);
     }
+}
+
+void DBusNotifier::serverChanged(const QString&, const QString&, const QString& newOwner) {
+    server_ = newOwner;
+}
+
+uint DBusNotifier::replaceable(const Shown& shown) const {
+    return shown.id != 0 && shown.server == server_ ? shown.id : 0;
 }
 
 void DBusNotifier::reportUnavailable(const QString& why) {

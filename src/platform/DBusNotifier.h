@@ -29,6 +29,7 @@ class DBusNotifier final : public QObject, public Notifier {
     void setActionHandler(std::function<void(NotificationAction)> handler) override;
 
   private slots:
+    void serverChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
     void actionInvoked(uint id, const QString& key, const QDBusMessage& message);
     void notificationClosed(uint id, uint reason, const QDBusMessage& message);
 
@@ -52,8 +53,13 @@ class DBusNotifier final : public QObject, public Notifier {
                   std::vector<Notification::Action> actions);
     void reportUnavailable(const QString& why);
     Shown* find(uint id, const QDBusMessage& message);
+    // The id to replace: the one shown, if the server now is the one that gave it.
+    uint replaceable(const Shown& shown) const;
 
     QDBusConnection bus_;
+    // The unique bus name of the server now, as far as known: an id of another server, which a
+    // new one may have given to another program's notification, is neither replaced nor closed.
+    QString server_;
     std::map<Notification::Kind, Slot> slots_;
     std::function<void(NotificationAction)> handler_;
     bool reportedUnavailable_ = false;

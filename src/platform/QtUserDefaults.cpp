@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "ConsoleOutput.h"
 #include "Localization.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,12 +51,12 @@ std::vector<std::filesystem::path> QtUserDefaults::systemDirectories() {
 ManagedValue QtUserDefaults::managed(std::string_view key) const {
     for (const std::filesystem::path& directory : systemDirectories_) {
         const std::filesystem::path path = directory / fileName();
-        std::error_code error;
-        if (!std::filesystem::exists(path, error))
+        const FileState state = fileState(path);
+        if (state == FileState::absent)
             continue;
 
         const QString name = QString::fromStdString(path.string());
-        bool damaged = !QFile(name).open(QIODevice::ReadOnly);
+        bool damaged = state != FileState::regular || !QFile(name).open(QIODevice::ReadOnly);
         ManagedValue managed;
         if (!damaged) {
             const QSettings settings(name, QSettings::IniFormat);
@@ -76,6 +77,12 @@ ManagedValue QtUserDefaults::managed(std::string_view key) const {
     return {};
 }
 
+bool QtUserDefaults::holdsAFileOrNothing() const {
+    // QSettings opens the file itself, blocking: a FIFO in its place would hold the main
+    // thread until someone writes to it.
+    return fileState(file_.toStdString()) != FileState::other;
+}
+
 std::filesystem::path QtUserDefaults::defaultFilePath() {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     const std::filesystem::path directory =
@@ -86,6 +93,8 @@ std::filesystem::path QtUserDefaults::defaultFilePath() {
 }
 
 std::optional<std::string> QtUserDefaults::string(std::string_view key) const {
+    if (!holdsAFileOrNothing())
+        return std::nullopt;
     // A new QSettings object reloads the file when it changed since it was last read.
     const QSettings settings(file_, QSettings::IniFormat);
     const QVariant value = settings.value(keyName(key));
@@ -95,6 +104,8 @@ std::optional<std::string> QtUserDefaults::string(std::string_view key) const {
 }
 
 bool QtUserDefaults::setString(std::string_view key, const std::string& value) {
+    if (!holdsAFileOrNothing())
+        return false;
     // A QSettings object that met a malformed line while loading reports that
     // until it is gone. This one takes the load, so the status of the one below
     // speaks of the write alone.

@@ -27,21 +27,27 @@ class QtUserDefaults final : public UserDefaults {
     static std::vector<std::filesystem::path> systemDirectories();
 
     // Read afresh from the file each time, so another process's save is seen.
-    // A file that cannot be read holds nothing; in a damaged one, lines that do
-    // not parse are passed over. A value that QSettings reads as anything but a
-    // string (a list, a byte array, a size...) is no string.
+    // A file that cannot be read, or is no regular file, holds nothing; in a damaged one, lines
+    // that do not parse are passed over. A value that QSettings reads as anything but a string (a
+    // list, a byte array, a size...) is no string.
     std::optional<std::string> string(std::string_view key) const override;
     // Written through to the file at once (QSettings replaces it atomically);
-    // false when the file or its directory cannot be written.
+    // false when the file or its directory cannot be written, or something that is
+    // no regular file stands in its place.
     bool setString(std::string_view key, const std::string& value) override;
     // From <application identifier>.conf in the first system directory that has
     // one (the others are not read), read afresh each time: the key in [General]
     // is the value, `true` under the key in [Locked] locks it. A file that cannot
-    // be read, or has lines that do not parse or a value that is no string, is
-    // reported once on stderr; what it holds that does parse still counts.
+    // be read or is no regular file (it then holds nothing), or has lines that do not parse or a
+    // value that is no string, is reported once on stderr; what it holds that does parse still
+    // counts.
     ManagedValue managed(std::string_view key) const override;
 
   private:
+    // The settings file is a regular file or absent; anything else (a FIFO, a directory, a
+    // device) reads as unreadable.
+    bool holdsAFileOrNothing() const;
+
     QString file_;
     std::vector<std::filesystem::path> systemDirectories_;
     // The organisation's files already reported, so each is named once.

@@ -4,9 +4,13 @@
 #include "GDBusTypes.h"
 #include "GLibPointers.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <initializer_list>
 #include <libsecret/secret.h>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace larchwell {
@@ -120,10 +124,85 @@ bool carriable(const GenericPasswordKey& key) {
     return carriable(key.service) && carriable(key.account);
 }
 
-OSStatus connect(ServicePtr& service, GCancellable* cancellable) {
+// The limit of one call of the store: its own cancellable, cancelled when the store is, or
+// once the keyring has left the call unanswered for the limit (a stopped daemon still owns its
+// name, so D-Bus would wait 25 s for each of the several messages a call sends).
+class Deadline {
+  public:
+    Deadline(GCancellable* store, std::chrono::milliseconds limit)
+        : call_(g_cancellable_new()), store_(store), limit_(limit),
+          due_(std::chrono::steady_clock::now() + limit) {
+        storeHandler_ = g_cancellable_connect(store_, G_CALLBACK(cancelCall), call_, nullptr);
+        watch_ = std::thread([this] { watch(); });
+    }
+    ~Deadline() {
+        {
+            const std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        changed_.notify_one();
+        watch_.join();
+        g_cancellable_disconnect(store_, storeHandler_);
+        g_object_unref(call_);
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    GCancellable* cancellable() const { return call_; }
+    void pause() {
+        const std::lock_guard lock(mutex_);
+        paused_ = true;
+    }
+    // The limit starts afresh.
+    void resume() {
+        {
+            const std::lock_guard lock(mutex_);
+            paused_ = false;
+            due_ = std::chrono::steady_clock::now() + limit_;
+        }
+        changed_.notify_one();
+    }
+    bool expired() const {
+        const std::lock_guard lock(mutex_);
+        return expired_;
+    }
+
+  private:
+    static void cancelCall(GCancellable*, gpointer call) {
+        g_cancellable_cancel(static_cast<GCancellable*>(call));
+    }
+    void watch() {
+        std::unique_lock lock(mutex_);
+        while (!finished_) {
+            if (paused_) {
+                changed_.wait(lock);
+            } else if (changed_.wait_until(lock, due_) == std::cv_status::timeout && !paused_ &&
+                       !finished_ && std::chrono::steady_clock::now() >= due_) {
+                expired_ = true;
+                lock.unlock();
+                g_cancellable_cancel(call_);
+                return;
+            }
+        }
+    }
+
+    GCancellable* call_;
+    GCancellable* store_;
+    gulong storeHandler_ = 0;
+    const std::chrono::milliseconds limit_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::chrono::steady_clock::time_point due_;
+    bool paused_ = false;
+    bool finished_ = false;
+    bool expired_ = false;
+    std::thread watch_;
+};
+
+OSStatus connect(ServicePtr& service, Deadline& call) {
     GError* error = nullptr;
     // The session encrypts secrets on their way; libsecret keeps one connection per process.
-    service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &error));
+    service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, call.cancellable(), &error));
     if (!service) {
         const ErrorPtr owned(error);
         return statusFor(owned.get());
@@ -132,12 +211,12 @@ OSStatus connect(ServicePtr& service, GCancellable* cancellable) {
 }
 
 OSStatus searchOnce(SecretService* service, const Schema& schema, GHashTable* attributes, int flags,
-                    ItemList& items, GCancellable* cancellable) {
+                    ItemList& items, Deadline& call) {
     items.clear();
     GError* error = nullptr;
-    *items.out() =
-        secret_service_search_sync(service, schema.get(), attributes,
-                                   static_cast<SecretSearchFlags>(flags), cancellable, &error);
+    *items.out() = secret_service_search_sync(service, schema.get(), attributes,
+                                              static_cast<SecretSearchFlags>(flags),
+                                              call.cancellable(), &error);
     if (error) {
         const ErrorPtr owned(error);
         return statusFor(owned.get());
@@ -174,20 +253,24 @@ void wakeUp(GCancellable*, gpointer context) {
 // dismissed through the Secret Service (the prompt's Dismiss, which libsecret sends for a
 // cancelled call), and libsecret 0.20 waits for ever for a prompt whose keyring went away. So
 // the wait is given up instead, and the prompt left to the user, whose answer nobody hears.
-OSStatus unlock(SecretService* service, GList* items, GCancellable* cancellable) {
+OSStatus unlock(SecretService* service, GList* items, Deadline& call) {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     auto* wait = new UnlockWait;
-    const gulong woken = g_cancellable_connect(cancellable, G_CALLBACK(wakeUp), context, nullptr);
+    const gulong woken =
+        g_cancellable_connect(call.cancellable(), G_CALLBACK(wakeUp), context, nullptr);
     const guint watch = g_bus_watch_name_on_connection(
         g_dbus_proxy_get_connection(G_DBUS_PROXY(service)),
         g_dbus_proxy_get_name(G_DBUS_PROXY(service)), G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
         onKeyringVanished, wait, nullptr);
     secret_service_unlock(service, items, nullptr, onUnlocked, wait);
-    while (!wait->done && !wait->vanished && !g_cancellable_is_cancelled(cancellable))
+    // The user takes the time they need to answer: the call's limit waits with them.
+    call.pause();
+    while (!wait->done && !wait->vanished && !g_cancellable_is_cancelled(call.cancellable()))
         g_main_context_iteration(context, TRUE);
+    call.resume();
     g_bus_unwatch_name(watch);
-    g_cancellable_disconnect(cancellable, woken);
+    g_cancellable_disconnect(call.cancellable(), woken);
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
 
@@ -201,13 +284,13 @@ OSStatus unlock(SecretService* service, GList* items, GCancellable* cancellable)
 // success with at least one item, itemNotFound with none, or the failure. With
 // SECRET_SEARCH_UNLOCK, locked items are unlocked first, which may prompt the user.
 OSStatus search(const Schema& schema, GHashTable* attributes, int flags, ItemList& items,
-                GCancellable* cancellable) {
+                Deadline& call) {
     ServicePtr service;
-    if (const OSStatus status = connect(service, cancellable); status != KeychainStatus::success)
+    if (const OSStatus status = connect(service, call); status != KeychainStatus::success)
         return status;
     const int withoutUnlock = flags & ~SECRET_SEARCH_UNLOCK;
     if (const OSStatus status =
-            searchOnce(service.get(), schema, attributes, withoutUnlock, items, cancellable);
+            searchOnce(service.get(), schema, attributes, withoutUnlock, items, call);
         status != KeychainStatus::success)
         return status;
     GList* locked = nullptr;
@@ -217,13 +300,13 @@ OSStatus search(const Schema& schema, GHashTable* attributes, int flags, ItemLis
                 locked = g_list_prepend(locked, item);
         });
     if (locked) {
-        const OSStatus status = unlock(service.get(), locked, cancellable);
+        const OSStatus status = unlock(service.get(), locked, call);
         g_list_free(locked);
         if (status != KeychainStatus::success)
             return status;
         // Anew: the items found before still read as locked, and their secrets are not loaded.
         if (const OSStatus status =
-                searchOnce(service.get(), schema, attributes, withoutUnlock, items, cancellable);
+                searchOnce(service.get(), schema, attributes, withoutUnlock, items, call);
             status != KeychainStatus::success)
             return status;
     }
@@ -251,14 +334,13 @@ ValuePtr secretValue(const std::string& data) {
 constexpr int unlockAndLoad = SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS;
 constexpr int unlockAll = SECRET_SEARCH_UNLOCK | SECRET_SEARCH_ALL;
 
-OSStatus updateOnce(const GenericPasswordKey& key, const std::string& data,
-                    GCancellable* cancellable) {
+OSStatus updateOnce(const GenericPasswordKey& key, const std::string& data, Deadline& call) {
     if (!carriable(key))
         return KeychainStatus::itemNotFound;
     ItemList items;
     const Schema schema = applicationSchema();
     if (const OSStatus status =
-            search(schema, applicationAttributes(key).get(), unlockAll, items, cancellable);
+            search(schema, applicationAttributes(key).get(), unlockAll, items, call);
         status != KeychainStatus::success)
         return status;
     const ValuePtr value = secretValue(data);
@@ -271,7 +353,7 @@ OSStatus updateOnce(const GenericPasswordKey& key, const std::string& data,
             return;
         }
         GError* error = nullptr;
-        if (!secret_item_set_secret_sync(item, value.get(), cancellable, &error)) {
+        if (!secret_item_set_secret_sync(item, value.get(), call.cancellable(), &error)) {
             const ErrorPtr owned(error);
             result = owned ? statusFor(owned.get()) : KeychainStatus::ioError;
         }
@@ -279,12 +361,11 @@ OSStatus updateOnce(const GenericPasswordKey& key, const std::string& data,
     return result;
 }
 
-OSStatus addOnce(const GenericPasswordKey& key, const std::string& data,
-                 GCancellable* cancellable) {
+OSStatus addOnce(const GenericPasswordKey& key, const std::string& data, Deadline& call) {
     if (!carriable(key))
         return KeychainStatus::param;
     ServicePtr service;
-    if (const OSStatus status = connect(service, cancellable); status != KeychainStatus::success)
+    if (const OSStatus status = connect(service, call); status != KeychainStatus::success)
         return status;
     const Schema schema = applicationSchema();
     // Named for people browsing their keyring; the secret stays out of it.
@@ -293,20 +374,20 @@ OSStatus addOnce(const GenericPasswordKey& key, const std::string& data,
     GError* error = nullptr;
     if (secret_service_store_sync(service.get(), schema.get(), applicationAttributes(key).get(),
                                   SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
-                                  cancellable, &error))
+                                  call.cancellable(), &error))
         return KeychainStatus::success;
     const ErrorPtr owned(error);
     // No error: the prompt to unlock or create the default collection was dismissed.
     return owned ? statusFor(owned.get()) : KeychainStatus::userCanceled;
 }
 
-DataResult copyDataOnce(const GenericPasswordKey& key, GCancellable* cancellable) {
+DataResult copyDataOnce(const GenericPasswordKey& key, Deadline& call) {
     if (!carriable(key))
         return {KeychainStatus::itemNotFound, std::nullopt};
     ItemList items;
     const Schema schema = applicationSchema();
     if (const OSStatus status =
-            search(schema, applicationAttributes(key).get(), unlockAndLoad, items, cancellable);
+            search(schema, applicationAttributes(key).get(), unlockAndLoad, items, call);
         status != KeychainStatus::success)
         return {status, std::nullopt};
     std::string data;
@@ -315,13 +396,13 @@ DataResult copyDataOnce(const GenericPasswordKey& key, GCancellable* cancellable
     return {KeychainStatus::success, std::move(data)};
 }
 
-OSStatus removeOnce(const GenericPasswordKey& key, GCancellable* cancellable) {
+OSStatus removeOnce(const GenericPasswordKey& key, Deadline& call) {
     if (!carriable(key))
         return KeychainStatus::itemNotFound;
     ItemList items;
     const Schema schema = applicationSchema();
     if (const OSStatus status =
-            search(schema, applicationAttributes(key).get(), unlockAll, items, cancellable);
+            search(schema, applicationAttributes(key).get(), unlockAll, items, call);
         status != KeychainStatus::success)
         return status;
     OSStatus result = KeychainStatus::success;
@@ -331,7 +412,7 @@ OSStatus removeOnce(const GenericPasswordKey& key, GCancellable* cancellable) {
             return;
         }
         GError* error = nullptr;
-        if (!secret_item_delete_sync(item, cancellable, &error)) {
+        if (!secret_item_delete_sync(item, call.cancellable(), &error)) {
             const ErrorPtr owned(error);
             result = owned ? statusFor(owned.get()) : KeychainStatus::ioError;
         }
@@ -340,7 +421,7 @@ OSStatus removeOnce(const GenericPasswordKey& key, GCancellable* cancellable) {
 }
 
 InternetPasswordResult copyInternetPasswordOnce(const InternetPasswordQuery& query,
-                                                GCancellable* cancellable) {
+                                                Deadline& call) {
     if (!carriable(query.server))
         return {KeychainStatus::itemNotFound, std::nullopt, std::nullopt};
     const std::string protocol =
@@ -349,7 +430,7 @@ InternetPasswordResult copyInternetPasswordOnce(const InternetPasswordQuery& que
     const Schema schema = networkSchema();
     if (const OSStatus status =
             search(schema, attributes({{"server", &query.server}, {"protocol", &protocol}}).get(),
-                   unlockAndLoad, items, cancellable);
+                   unlockAndLoad, items, call);
         status != KeychainStatus::success)
         return {status, std::nullopt, std::nullopt};
     std::string data;
@@ -374,6 +455,24 @@ OSStatus statusOfResult(const InternetPasswordResult& result) {
 // without a GLib main loop, never learns that the service went away (restarted,
 // or another keyring took the name over): every later call would fail. A call that
 // finds no service drops that connection and is tried once more on a fresh one.
+void markUnanswered(OSStatus& status) {
+    status = KeychainStatus::noAnswer;
+}
+template <typename Result> void markUnanswered(Result& result) {
+    result = {};
+    result.status = KeychainStatus::noAnswer;
+}
+
+// One attempt within the limit: noAnswer, whatever the cancelled call returned, once it is up.
+template <typename Attempt>
+auto bounded(GCancellable* store, std::chrono::milliseconds limit, Attempt attempt) {
+    Deadline call(store, limit);
+    auto result = attempt(call);
+    if (call.expired())
+        markUnanswered(result);
+    return result;
+}
+
 template <typename Attempt> auto reconnecting(Attempt attempt) {
     auto result = attempt();
     if (statusOfResult(result) == KeychainStatus::notAvailable) {
@@ -385,7 +484,8 @@ template <typename Attempt> auto reconnecting(Attempt attempt) {
 
 } // namespace
 
-SecretServiceStore::SecretServiceStore() {
+SecretServiceStore::SecretServiceStore(std::chrono::milliseconds callLimit)
+    : callLimit_(callLimit) {
     prepareGDBusTypes();
     cancellable_ = g_cancellable_new();
 }
@@ -401,24 +501,39 @@ void SecretServiceStore::cancel() {
 }
 
 OSStatus SecretServiceStore::update(const GenericPasswordKey& key, const std::string& data) {
-    return reconnecting([&] { return updateOnce(key, data, cancellable_); });
+    return reconnecting([&] {
+        return bounded(cancellable_, callLimit_,
+                       [&](Deadline& call) { return updateOnce(key, data, call); });
+    });
 }
 
 OSStatus SecretServiceStore::add(const GenericPasswordKey& key, const std::string& data) {
-    return reconnecting([&] { return addOnce(key, data, cancellable_); });
+    return reconnecting([&] {
+        return bounded(cancellable_, callLimit_,
+                       [&](Deadline& call) { return addOnce(key, data, call); });
+    });
 }
 
 DataResult SecretServiceStore::copyData(const GenericPasswordKey& key) {
-    return reconnecting([&] { return copyDataOnce(key, cancellable_); });
+    return reconnecting([&] {
+        return bounded(cancellable_, callLimit_,
+                       [&](Deadline& call) { return copyDataOnce(key, call); });
+    });
 }
 
 OSStatus SecretServiceStore::remove(const GenericPasswordKey& key) {
-    return reconnecting([&] { return removeOnce(key, cancellable_); });
+    return reconnecting([&] {
+        return bounded(cancellable_, callLimit_,
+                       [&](Deadline& call) { return removeOnce(key, call); });
+    });
 }
 
 InternetPasswordResult
 SecretServiceStore::copyInternetPassword(const InternetPasswordQuery& query) {
-    return reconnecting([&] { return copyInternetPasswordOnce(query, cancellable_); });
+    return reconnecting([&] {
+        return bounded(cancellable_, callLimit_,
+                       [&](Deadline& call) { return copyInternetPasswordOnce(query, call); });
+    });
 }
 
 } // namespace larchwell

@@ -19,14 +19,19 @@
 //                          UTF-8, or holding a NUL); for the other calls no item can
 //                          match such an attribute: itemNotFound
 //   ioError        -36     any other failure of the keyring
+//   noAnswer       -1001   the keyring left the call unanswered for the call's limit
+//                          (a daemon stopped, or hung, on the bus)
 //
-// Every call blocks the calling thread, for as long as an unlock prompt stays open,
-// and runs without a GLib main loop of the caller; any thread may call. A call
+// Every call blocks the calling thread, for as long as an unlock prompt stays open and
+// otherwise at most for the call's limit, and runs without a GLib main loop of the
+// caller; any thread may call. A call
 // waiting for a prompt ends when the keyring leaves the bus. cancel() ends a
 // waiting call at once, without the keyring: an open unlock prompt is left to the
 // user (dismissing it would bring gnome-keyring 42 down), and their answer is
 // not heard.
 #include "SecureItemStore.h"
+
+#include <chrono>
 
 // GIO's own declaration, so that this header brings no GLib header (and its "signals" field)
 // next to Qt's.
@@ -38,7 +43,9 @@ class SecretServiceStore final : public SecureItemStore {
   public:
     // Prepares GLib's D-Bus types on the calling thread (see GDBusTypes.h), so that the
     // calls may then come from any thread.
-    SecretServiceStore();
+    // A call the keyring leaves unanswered ends after `callLimit` (the time an unlock
+    // prompt stays open not counted).
+    explicit SecretServiceStore(std::chrono::milliseconds callLimit = std::chrono::seconds(8));
     ~SecretServiceStore() override;
     SecretServiceStore(const SecretServiceStore&) = delete;
     SecretServiceStore& operator=(const SecretServiceStore&) = delete;
@@ -55,6 +62,7 @@ class SecretServiceStore final : public SecureItemStore {
   private:
     // Given to every libsecret call; cancelled for good by cancel().
     GCancellable* cancellable_;
+    std::chrono::milliseconds callLimit_;
 };
 
 } // namespace larchwell

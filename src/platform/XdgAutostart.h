@@ -2,7 +2,8 @@
 // The start at login by the XDG autostart rules: the system's entry
 // <application identifier>.desktop in an autostart folder of $XDG_CONFIG_DIRS,
 // and the user's override of the same name in $XDG_CONFIG_HOME/autostart,
-// which replaces it. The system's entry is never touched.
+// which replaces it. The system's entry is never touched; every entry is read
+// only when it is a regular file, and the override is replaced in one step.
 
 #include <filesystem>
 #include <vector>
@@ -22,8 +23,11 @@ class XdgAutostart {
     // The session starts the program: an entry is available and no override of
     // the user's hides it.
     bool enabled() const;
-    // Off writes the override with Hidden=true; on removes an override that
-    // hides the entry. False when the file could not be written or removed.
+    // Off writes an override with Hidden=true, marked as the program's own; on
+    // removes that override. In an override of the user's only the Hidden key
+    // changes. A symbolic link or anything but a regular file at the override's
+    // path is left alone: false, as when the file could not be written or removed,
+    // or the user's entry still hides the program.
     bool setEnabled(bool on) const;
 
   private:

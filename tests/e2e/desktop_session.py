@@ -254,6 +254,89 @@ def start_notification_server(session, source_dir, root):
     wait_for("the notification server", lambda: session.name_has_owner(SERVER), 10)
 
 
+class ExtensionMenu:
+    """An item's menu as GNOME Shell's AppIndicator extension keeps it. When the item registers
+    it calls AboutToShow(0) and reads the layout once; after a LayoutUpdated it reads only the
+    kinds of the entries again (type, children-display), and an entry's other properties
+    (label, enabled, visible) only when it first meets the entry (GetGroupProperties) or from
+    ItemsPropertiesUpdated. The signals are taken in whenever `entries` is asked."""
+
+    KINDS = ["type", "children-display"]
+
+    def __init__(self, item):
+        self.item = item
+        self.path = item.property("Menu")
+        self.context = GLib.MainContext.default()
+        self.known = {}  # id -> properties, as the extension holds them
+        self.order = []
+        bus = item.session.bus
+        self.subscriptions = [
+            bus.signal_subscribe(item.name, MENU_INTERFACE, member, self.path, None,
+                                 Gio.DBusSignalFlags.NONE, handler)
+            for member, handler in (("LayoutUpdated", self._layout_updated),
+                                    ("ItemsPropertiesUpdated", self._properties_updated))]
+        self._call("AboutToShow", GLib.Variant("(i)", (0,)), "(b)")
+        self._read_layout()
+
+    def close(self):
+        for subscription in self.subscriptions:
+            self.item.session.bus.signal_unsubscribe(subscription)
+
+    def _call(self, method, parameters, reply):
+        return self.item.session.call(self.item.name, self.path, MENU_INTERFACE, method,
+                                      parameters, reply)
+
+    def _read_layout(self):
+        _, (_, _, children) = self._call("GetLayout", GLib.Variant("(iias)", (0, -1, self.KINDS)),
+                                         "(u(ia{sv}av))")
+        self.order = [ident for ident, _, _ in children]
+        met = [ident for ident in self.order if ident not in self.known]
+        self.known = {ident: self.known.get(ident, {}) for ident in self.order}
+        for ident, kinds, _ in children:
+            self.known[ident].update(kinds)
+        if met:
+            (found,) = self._call("GetGroupProperties", GLib.Variant("(aias)", (met, [])),
+                                  "(a(ia{sv}))")
+            for ident, properties in found:
+                self.known[ident] = dict(properties)
+
+    def _layout_updated(self, *_):
+        self._read_layout()
+
+    def _properties_updated(self, connection, sender, path, interface, signal, parameters):
+        updated, removed = parameters.unpack()
+        for ident, properties in updated:
+            if ident in self.known:
+                self.known[ident].update(properties)
+        for ident, names in removed:
+            for name in names:
+                self.known.get(ident, {}).pop(name, None)
+
+    def entries(self):
+        """[(label, enabled, visible)] in order; a separator as ("-", ...)."""
+        while self.context.iteration(False):
+            pass
+        shown = []
+        for ident in self.order:
+            properties = self.known[ident]
+            label = "-" if properties.get("type") == "separator" else properties.get("label", "")
+            shown.append((label, properties.get("enabled", True), properties.get("visible", True)))
+        return shown
+
+    def choose(self, label):
+        """Clicks the entry as the extension does; False where it shows the entry greyed out."""
+        entries = self.entries()
+        labels = [shown for shown, _, _ in entries]
+        if label not in labels:
+            fail(f"the extension's menu has no {label!r}: {labels}")
+        position = labels.index(label)
+        if not entries[position][1]:
+            return False
+        self._call("Event", GLib.Variant("(isvu)", (self.order[position], "clicked",
+                                                    GLib.Variant("i", 0), 0)), None)
+        return True
+
+
 def visible_windows(session, pid):
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
                            env=session.env, capture_output=True, text=True)

@@ -7,7 +7,13 @@ larchwell_integration_test(larchwell_notifier_test
         ${CMAKE_CURRENT_LIST_DIR}/notifications/with-notification-server
     LABELS notifications)
 set_tests_properties(larchwell_notifier_test PROPERTIES
-    ENVIRONMENT "GTEST_FILTER=-DBusNotifierWithoutServer.*")
+    ENVIRONMENT "GTEST_FILTER=-DBusNotifierWithoutServer.*:DBusNotifierServerReplaced.*")
+add_test(NAME larchwell_notifier_server_replaced_test
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/with-display
+        ${CMAKE_CURRENT_LIST_DIR}/notifications/with-notification-server
+        $<TARGET_FILE:larchwell_notifier_test> --gtest_filter=DBusNotifierServerReplaced.*)
+set_tests_properties(larchwell_notifier_server_replaced_test
+    PROPERTIES LABELS "integration;notifications" TIMEOUT 120)
 add_test(NAME larchwell_notifier_without_server_test
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/with-display $<TARGET_FILE:larchwell_notifier_test>
         --gtest_filter=DBusNotifierWithoutServer.*)

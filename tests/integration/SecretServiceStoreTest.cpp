@@ -8,6 +8,7 @@
 #include "FetchResults.h"
 #include "Keychain.h"
 #include "KeychainLookups.h"
+#include "Localization.h"
 #include "ManualQueue.h"
 #include "QuotaClient.h"
 #include "RunProgram.h"
@@ -322,6 +323,44 @@ TEST(SecretServiceStoreTest, AHungKeyringNeitherHoldsTheReleaseNorKeepsTheCallAl
     }
     EXPECT_TRUE(failedWith(fetched, QuotaError::Kind::cancelled));
     EXPECT_TRUE(keyring.session->tasks.empty());
+}
+
+// A keyring that takes the calls and answers none (stopped, or hung): a poll ends within the
+// store's limit and says so, instead of waiting out D-Bus's timeouts and naming a missing
+// password.
+void expectTheKeyringDidNotAnswer(ClientOnTheKeyring& keyring) {
+    auto result = keyring.start();
+    EXPECT_TRUE(
+        keyring.mainQueue->runUntil([&] { return result->has_value(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(failedWith(*result, QuotaError::Kind::keychainNoAnswer));
+    EXPECT_EQ(std::get<QuotaError>(**result).description(), L("error.keychain_no_answer"));
+    EXPECT_TRUE(keyring.session->tasks.empty());
+}
+
+TEST(SecretServiceStoreTest, AStoppedKeyringEndsThePollAsNotAnswering) {
+    ClientOnTheKeyring keyring;
+    ASSERT_EQ(Keychain::savePassword(*keyring.store, "alice", "pw"), KeychainStatus::success);
+    {
+        const StoppedDaemon daemon;
+        ASSERT_TRUE(daemon.stopped()) << "run through tests/integration/with-keyring";
+        expectTheKeyringDidNotAnswer(keyring);
+    }
+    // Going on again, it answers the next poll: the password is sent.
+    auto result = keyring.start();
+    EXPECT_TRUE(
+        keyring.mainQueue->runUntil([&] { return !keyring.session->tasks.empty(); }, patience));
+}
+
+TEST(SecretServiceSilentTest, EveryCallEndsAsNotAnsweredWithinItsLimit) {
+    SecretServiceStore store(std::chrono::seconds(2));
+    EXPECT_EQ(store.update(appItem("alice"), "pw"), KeychainStatus::noAnswer);
+    EXPECT_EQ(store.copyData(appItem("alice")).status, KeychainStatus::noAnswer);
+    EXPECT_EQ(store.copyInternetPassword({"files.example.org", Protocol::smb}).status,
+              KeychainStatus::noAnswer);
+    EXPECT_EQ(Keychain::fileServerCredential(store, "files.example.org"),
+              outcome(Kind::error, KeychainStatus::noAnswer));
+    ClientOnTheKeyring keyring; // with the program's own limit
+    expectTheKeyringDidNotAnswer(keyring);
 }
 
 TEST(SecretServiceLockedTest, ALockedCollectionThatStaysLockedIsTheUsersRefusal) {

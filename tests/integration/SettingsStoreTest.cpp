@@ -1,4 +1,5 @@
 #include "BuildConfig.h"
+#include "GuardedFifo.h"
 #include "Localization.h"
 #include "QtUserDefaults.h"
 #include "RunProgram.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -183,6 +185,27 @@ TEST_F(SettingsStoreTest, AFileThatCannotBeReadHoldsNothingAndRefusesWrites) {
     EXPECT_EQ(store.string("serverURL"), std::nullopt);
 }
 
+// QSettings opens the file itself, blocking: nothing but a regular file may reach it.
+TEST_F(SettingsStoreTest, WhatIsNoRegularFileHoldsNothingAndRefusesWritesWithoutBlocking) {
+    fs::create_directories(configHome());
+    const std::function<void()> planted[] = {
+        [] {},                                                       // a FIFO itself
+        [this] { fs::create_symlink(dir.path() / "fifo", file()); }, // a link to one
+        [this] { fs::create_symlink("/dev/zero", file()); },         // a device
+    };
+    for (std::size_t i = 0; i < std::size(planted); ++i) {
+        const fs::path fifoPath = i == 0 ? file() : dir.path() / "fifo";
+        testing::GuardedFifo fifo(fifoPath);
+        ASSERT_TRUE(fifo.created());
+        planted[i]();
+        QtUserDefaults store;
+        EXPECT_EQ(store.string("serverURL"), std::nullopt) << i;
+        EXPECT_FALSE(store.setString("serverURL", "https://x.example.org")) << i;
+        EXPECT_FALSE(fifo.blockedAReader()) << i;
+        fs::remove(file());
+    }
+}
+
 TEST_F(SettingsStoreTest, AFailedWriteIsReportedAndNotReadBack) {
     // The configuration directory cannot be made: a file is in its place.
     dir.write("config", "not a directory");
@@ -313,6 +336,19 @@ TEST_F(ManagedSettingsTest, ASystemFileThatCannotBeReadLeavesTheBuildDefaults) {
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(printed.find(first().string()), std::string::npos) << printed;
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+}
+
+TEST_F(ManagedSettingsTest, AFifoAsTheSystemFileLeavesTheBuildDefaultsWithoutBlocking) {
+    fs::create_directories(first().parent_path());
+    testing::GuardedFifo fifo(first());
+    ASSERT_TRUE(fifo.created());
+    writeSystem(second(), "[General]\nserverURL=https://second.example.org\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Settings::serverURL(), defaultServiceURL());
+    EXPECT_FALSE(Settings::locked(Settings::Key::serverURL));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, L("app.managed_settings_error", first().string()) + "\n");
+    EXPECT_FALSE(fifo.blockedAReader());
 }
 
 TEST_F(ManagedSettingsTest, WithoutTheVariableTheSystemFolderIsEtcXdg) {

@@ -10,10 +10,10 @@ target_compile_definitions(settings_store PRIVATE
 add_dependencies(settings_store larchwell_settings_probe)
 
 # libsecret against gnome-keyring in a private D-Bus session. One program, run in
-# five sessions: a working keyring, a locked one (locking cannot be undone without
+# six sessions: a working keyring, a locked one (locking cannot be undone without
 # a prompt, so it gets a keyring of its own), a locked one whose unlock prompts a
-# prompter of the test's own dismisses, a bus without a Secret Service, and no bus
-# at all.
+# prompter of the test's own dismisses, a Secret Service that answers nothing, a bus
+# without a Secret Service, and no bus at all.
 set(LARCHWELL_WITH_KEYRING ${CMAKE_CURRENT_LIST_DIR}/with-keyring)
 larchwell_integration_test(secret_service_store
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/SecretServiceStoreTest.cpp
@@ -25,14 +25,18 @@ add_test(NAME secret_service_store_prompts
     COMMAND ${LARCHWELL_WITH_KEYRING} --prompter $<TARGET_FILE:secret_service_store>)
 add_test(NAME secret_service_store_no_service
     COMMAND ${LARCHWELL_WITH_KEYRING} --no-service $<TARGET_FILE:secret_service_store>)
+add_test(NAME secret_service_store_silent
+    COMMAND ${LARCHWELL_WITH_KEYRING} --silent-service $<TARGET_FILE:secret_service_store>)
 add_test(NAME secret_service_store_no_bus
     COMMAND ${LARCHWELL_WITH_KEYRING} --no-bus $<TARGET_FILE:secret_service_store>)
 set_tests_properties(secret_service_store_locked PROPERTIES
     ENVIRONMENT GTEST_FILTER=SecretServiceLockedTest.*)
 set_tests_properties(secret_service_store_prompts PROPERTIES
     ENVIRONMENT GTEST_FILTER=SecretServicePromptTest.*)
+set_tests_properties(secret_service_store_silent PROPERTIES
+    ENVIRONMENT GTEST_FILTER=SecretServiceSilentTest.*)
 set_tests_properties(secret_service_store_no_service secret_service_store_no_bus PROPERTIES
     ENVIRONMENT GTEST_FILTER=SecretServiceUnavailableTest.*)
 # A call that waits on a prompt nobody can answer is a failure, not a slow test.
 set_tests_properties(secret_service_store_locked secret_service_store_prompts
-    secret_service_store_no_service secret_service_store_no_bus PROPERTIES LABELS "integration;stores;keyring" TIMEOUT 120)
+    secret_service_store_silent secret_service_store_no_service secret_service_store_no_bus PROPERTIES LABELS "integration;stores;keyring" TIMEOUT 120)

@@ -15,15 +15,33 @@ class ManualTimer final : public Timer {
 } // namespace
 
 std::unique_ptr<Timer> ManualTimers::scheduleRepeating(double seconds, std::function<void()> tick) {
-    auto entry = std::make_shared<Entry>(Entry{seconds, std::move(tick), true});
+    auto entry = std::make_shared<Entry>(Entry{seconds, std::move(tick), true, now + seconds});
     scheduled.push_back(entry);
     return std::make_unique<ManualTimer>(entry);
 }
 
-ManualTimers::Entry* ManualTimers::active() {
-    if (scheduled.empty() || !scheduled.back()->valid)
-        return nullptr;
-    return scheduled.back().get();
+ManualTimers::Entry* ManualTimers::active(double interval) {
+    for (auto entry = scheduled.rbegin(); entry != scheduled.rend(); ++entry)
+        if ((*entry)->interval == interval)
+            return (*entry)->valid ? entry->get() : nullptr;
+    return nullptr;
+}
+
+void ManualTimers::advance(double seconds) {
+    const double until = now + seconds;
+    for (;;) {
+        std::shared_ptr<Entry> next;
+        for (const auto& entry : scheduled)
+            if (entry->valid && entry->due <= until && (!next || entry->due < next->due))
+                next = entry;
+        if (!next)
+            break;
+        now = next->due;
+        next->due += next->interval;
+        const auto tick = next->tick; // a tick may release its own timer
+        tick();
+    }
+    now = until;
 }
 
 } // namespace larchwell::testing

@@ -22,12 +22,16 @@ class RecordingStatusItem final : public StatusItem {
         this->description = description;
     }
     void setClickAction(std::function<void()> action) override { click = std::move(action); }
+    void setMenu(StatusItemMenu entries) override { menu = std::move(entries); }
+    void setRefreshEnabled(bool enabled) override { refreshEnabled = enabled; }
     bool isShown() const override { return shown && !removed; }
     void remove() override { removed = true; }
 
     std::vector<std::string> titles; // every title set, in order
     std::string description;
     std::function<void()> click;
+    StatusItemMenu menu;
+    bool refreshEnabled = true;
     bool shown = true; // false: as if no tray host took the item
     bool removed = false;
 
@@ -65,18 +69,22 @@ class RecordingPopover final : public Popover {
     int resizes = 0;
 };
 
-// Timers that tick only when the test says so.
+// Timers that tick only when the test says so: by hand, or as virtual time passes.
 class ManualTimers final : public TimerScheduler {
   public:
     struct Entry {
         double interval = 0;
         std::function<void()> tick;
         bool valid = true;
+        double due = 0; // virtual time of the next tick
     };
     std::unique_ptr<Timer> scheduleRepeating(double seconds, std::function<void()> tick) override;
-    // The timer scheduled last, if it is still valid.
-    Entry* active();
+    // The timer of this interval scheduled last (the poll timer unless told), if still valid.
+    Entry* active(double interval = 300);
+    // Moves virtual time on, running every tick that falls due on the way, in order.
+    void advance(double seconds);
     std::vector<std::shared_ptr<Entry>> scheduled;
+    double now = 0;
 };
 
 // A path monitor whose reports the test sends; the handler runs where the test calls it.

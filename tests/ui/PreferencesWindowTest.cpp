@@ -1,6 +1,7 @@
 #include "BuildConfig.h"
 #include "FakeSecureItemStore.h"
 #include "FakeUserDefaults.h"
+#include "GuardedFifo.h"
 #include "KeychainLookups.h"
 #include "Localization.h"
 #include "PreferencesWindowController.h"
@@ -321,6 +322,88 @@ TEST_F(PreferencesWindowTest, StartAtLoginWritesAndRemovesTheUsersOverrideOnly) 
     EXPECT_EQ(saves, 2);
     EXPECT_FALSE(std::filesystem::exists(override()));
     EXPECT_EQ(contents(systemEntry()), entry);
+}
+
+// The override's path is the user's: an entry of their own keeps every line but Hidden, and
+// is never removed; a link there is not followed (its target could be any file of theirs); a
+// FIFO there neither blocks the window nor is written.
+TEST_F(PreferencesWindowTest, StartAtLoginChangesOnlyHiddenInTheUsersEntryAndFollowsNoLink) {
+    home.write(systemEntry().lexically_relative(home.path()),
+               "[Desktop Entry]\nType=Application\nExec=larchwell\n");
+    const std::filesystem::path profile = home.path() / "profile";
+    const std::string mine = "# mine\n[Desktop Entry]\nType=Application\nExec=larchwell --x\n"
+                             "Name[de]=Meins\n";
+    const std::string mineHidden = "# mine\n[Desktop Entry]\nHidden = true\nExec=larchwell\n"
+                                   "[Other Group]\nHidden=true\n";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        bool checkedBefore;
+        std::optional<std::string> entryAfter; // none: the path is not a regular file
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the user's entry, turned off",
+         [&] { home.write(override().lexically_relative(home.path()), mine); }, true,
+         "# mine\n[Desktop Entry]\nHidden=true\nType=Application\nExec=larchwell --x\n"
+         "Name[de]=Meins\n",
+         false},
+        {"the user's hiding entry, turned on: kept, not removed",
+         [&] { home.write(override().lexically_relative(home.path()), mineHidden); }, false,
+         "# mine\n[Desktop Entry]\nHidden=false\nExec=larchwell\n[Other Group]\nHidden=true\n",
+         false},
+        {"a link to another file, turned off",
+         [&] {
+             home.write("profile", "export PATH=~/bin:$PATH\n");
+             std::filesystem::create_symlink(profile, override());
+         },
+         true, std::nullopt, true},
+        {"a link to a hiding entry, turned on",
+         [&] {
+             home.write("profile", "[Desktop Entry]\nHidden=true\n");
+             std::filesystem::create_symlink(profile, override());
+         },
+         false, std::nullopt, true},
+        {"a FIFO, turned off", nullptr, true, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::create_directories(userAutostart());
+        std::optional<testing::GuardedFifo> fifo;
+        if (c.plant)
+            c.plant();
+        else
+            fifo.emplace(override());
+        const std::string profileBefore = std::filesystem::exists(profile) ? contents(profile) : "";
+        controller->showWindow();
+        auto* box = child<QCheckBox>("autostartBox");
+        EXPECT_EQ(box->isChecked(), c.checkedBefore) << c.name;
+        box->click();
+        QTest::keyClick(child("userField"), Qt::Key_Return);
+        QMessageBox* shown = alert();
+        EXPECT_EQ(shown != nullptr, c.refused) << c.name;
+        if (shown) {
+            EXPECT_EQ(shown->text().toStdString(), L("prefs.autostart_error")) << c.name;
+            delete shown;
+        }
+        if (c.entryAfter) {
+            EXPECT_FALSE(std::filesystem::is_symlink(override())) << c.name;
+            EXPECT_EQ(contents(override()), *c.entryAfter) << c.name;
+        } else {
+            const auto status = std::filesystem::symlink_status(override()).type();
+            EXPECT_TRUE(status == std::filesystem::file_type::symlink ||
+                        status == std::filesystem::file_type::fifo)
+                << c.name << ": left in place";
+        }
+        if (std::filesystem::exists(profile)) {
+            EXPECT_EQ(contents(profile), profileBefore) << c.name;
+        }
+        if (fifo) {
+            EXPECT_FALSE(fifo->blockedAReader()) << c.name;
+        }
+        controller->close();
+        std::filesystem::remove(override());
+        std::filesystem::remove(profile);
+    }
 }
 
 TEST_F(PreferencesWindowTest, OverrideWithSpacedEqualsTurnsStartAtLoginOff) {

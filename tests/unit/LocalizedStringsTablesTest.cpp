@@ -72,6 +72,7 @@ const std::map<std::string, std::string> programKeys = {
     {"prefs.keychain_error.cancelled", ""},
     {"prefs.keychain_error.auth_failed", ""},
     {"prefs.keychain_error.io", ""},
+    {"prefs.keychain_error.no_answer", ""},
     {"prefs.locked", ""},
     {"prefs.autostart", ""},
     {"prefs.autostart_error", ""},
@@ -92,6 +93,7 @@ const std::map<std::string, std::string> programKeys = {
     {"notify.action.open", ""},
     {"notify.action.preferences", ""},
     {"error.keychain_locked", ""},
+    {"error.keychain_no_answer", ""},
     {"app.unknown_option", "@"},
     {"app.unexpected_value", "@"},
     {"app.bus_name_refused", "@@"},
@@ -101,6 +103,16 @@ const std::map<std::string, std::string> programKeys = {
     {"search.keywords", ""},
     {"search.status", "@@@"},
     {"search.status.label", "@@"},
+    {"app.option.status", ""},
+    {"app.option.follow", ""},
+    {"app.option.format", ""},
+    {"app.option.format.value", ""},
+    {"app.status.not_running", ""},
+    {"app.status.not_mounted", ""},
+    {"app.unknown_format", "@"},
+    {"app.missing_value", "@"},
+    {"app.format_without_status", ""},
+    {"app.options_conflict", "@@"},
 };
 
 const std::filesystem::path resources = std::filesystem::path(LARCHWELL_SOURCE_DIR) / "resources";

@@ -189,6 +189,7 @@ TEST_F(PreferencesSaveTest, AKnownKeyringStatusSaysWhatToDoAndKeepsTheNumber) {
         {KeychainStatus::userCanceled, "prefs.keychain_error.cancelled"},
         {KeychainStatus::authFailed, "prefs.keychain_error.auth_failed"},
         {KeychainStatus::ioError, "prefs.keychain_error.io"},
+        {KeychainStatus::noAnswer, "prefs.keychain_error.no_answer"},
     };
     for (const auto& [status, advice] : cases) {
         keyring.scriptStatus(Call::update, status);

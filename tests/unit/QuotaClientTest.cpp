@@ -550,6 +550,16 @@ TEST(QuotaClientCredentials, OwnPasswordThenTheFileServerInItsDomain) {
          Lookup::Kind::notConfigured,
          1,
          true},
+        {"a keyring that does not answer is said so, and not asked again",
+         "alice",
+         "pw",
+         KeychainStatus::noAnswer,
+         "files.example.org",
+         "quota.example.org",
+         {},
+         Lookup::Kind::keychainNoAnswer,
+         1,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

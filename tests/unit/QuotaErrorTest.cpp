@@ -36,6 +36,7 @@ TEST(QuotaErrorDescription, LooksUpTheKeyOfEachCase) {
         {QuotaError::of(Kind::redirect), L("error.redirect")},
         {QuotaError::of(Kind::emptyResponse), L("error.empty_body")},
         {QuotaError::of(Kind::keychainLocked), L("error.keychain_locked")},
+        {QuotaError::of(Kind::keychainNoAnswer), L("error.keychain_no_answer")},
         {QuotaError::of(Kind::cancelled), ""},
     };
     for (const auto& row : rows)

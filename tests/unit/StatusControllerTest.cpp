@@ -79,6 +79,7 @@ TEST_F(StatusControllerTest, StartShowsTheItemAndPollsOnce) {
     EXPECT_EQ(statusItem->description, "Larchwell");
     EXPECT_EQ(popover->builds, 1);
     EXPECT_FALSE(popover->refreshEnabled);
+    EXPECT_FALSE(statusItem->refreshEnabled) << "the tray menu's refresh as the panel's";
     ASSERT_NE(timers->active(), nullptr);
     EXPECT_EQ(timers->active()->interval, 300);
     ASSERT_TRUE(pathMonitor->handler);
@@ -92,6 +93,7 @@ TEST_F(StatusControllerTest, StartShowsTheItemAndPollsOnce) {
     EXPECT_EQ(statusItem->description, expected.statusDescription);
     EXPECT_EQ(popover->content, expected);
     EXPECT_TRUE(popover->refreshEnabled);
+    EXPECT_TRUE(statusItem->refreshEnabled);
     EXPECT_GT(popover->resizes, 0);
 }
 
@@ -108,6 +110,74 @@ TEST_F(StatusControllerTest, RefreshesDuringAFetchYieldExactlyOneMoreUserFetch) 
     answer();
     EXPECT_EQ(requests(), 2u);
     EXPECT_FALSE(controller->isPolling());
+}
+
+// A flood of refreshes from every source (the panel's button; the menu, the bus and the command
+// line, which all call refreshClicked) reaches the service once per interval: the last wish
+// waits for the interval's end, and one that meets a fetch is merged into it.
+TEST_F(StatusControllerTest, UserFetchesStartAtLeastAnIntervalApart) {
+    controller->start();
+    answer(); // the start's own poll, not the user's
+    const std::function<void()> sources[] = {
+        [this] { popover->actions.refresh(); },
+        [this] { controller->refreshClicked(); },
+    };
+    std::vector<double> starts; // virtual time of every user-initiated request
+    for (int i = 0; i < 2000; ++i) {
+        sources[i % 2]();
+        drain();
+        if (requests() > starts.size() + 1)
+            starts.push_back(timers->now);
+        if (controller->isPolling() && i % 7 == 0)
+            answer();
+        timers->advance(0.0025); // 2000 requests in 5 s
+    }
+    while (controller->isPolling())
+        answer();
+    timers->advance(StatusController::minUserFetchInterval);
+    drain();
+    if (requests() > starts.size() + 1)
+        starts.push_back(timers->now);
+    ASSERT_GE(starts.size(), 3u);
+    EXPECT_LE(starts.size(), 4u) << "5 s of refreshes: one every 2 s, and the last one kept";
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        EXPECT_GE(starts[i] - starts[i - 1], StatusController::minUserFetchInterval - 1e-9) << i;
+
+    // Quiet for an interval: the next refresh goes out at once.
+    while (controller->isPolling())
+        answer();
+    timers->advance(10);
+    const std::size_t before = requests();
+    controller->refreshClicked();
+    drain();
+    EXPECT_EQ(requests(), before + 1);
+}
+
+TEST_F(StatusControllerTest, ARefreshWithinTheIntervalRunsWhenItEnds) {
+    controller->start();
+    answer();
+    controller->refreshClicked();
+    answer();
+    EXPECT_EQ(requests(), 2u);
+    timers->advance(0.5);
+    controller->refreshClicked();
+    controller->refreshClicked();
+    drain();
+    EXPECT_EQ(requests(), 2u) << "kept for the interval's end";
+    EXPECT_TRUE(popover->refreshEnabled);
+    tick(); // a timer poll is no user request and is not held back
+    EXPECT_EQ(requests(), 3u);
+    answer();
+    timers->advance(1.4);
+    drain();
+    EXPECT_EQ(requests(), 3u);
+    timers->advance(0.1);
+    drain();
+    EXPECT_EQ(requests(), 4u) << "exactly one, 2 s after the last";
+    answer();
+    timers->advance(5);
+    drain();
+    EXPECT_EQ(requests(), 4u);
 }
 
 TEST_F(StatusControllerTest, TimerTickDuringAFetchIsDropped) {
@@ -206,6 +276,7 @@ TEST_F(StatusControllerTest, OnlyShownResultsAreHandedOn) {
     client->resetSession();
     drain();
     controller->refreshClicked();
+    timers->advance(StatusController::minUserFetchInterval);
     network(false);
     answer(500, "");
     EXPECT_EQ(shownResults.size(), 1u);
@@ -234,6 +305,7 @@ TEST_F(StatusControllerTest, SearchResultIsTheReportShown) {
     drain();
     EXPECT_EQ(controller->searchResult(), shown);
 
+    timers->advance(StatusController::minUserFetchInterval);
     controller->refreshClicked();
     answer(500, "");
     EXPECT_EQ(controller->searchResult(), std::nullopt);
@@ -272,6 +344,24 @@ TEST_F(StatusControllerTest, RevealAndTheClickShowThePanelBesideTheItemOrOnItsOw
         EXPECT_EQ(popover->anchors, c.shows) << c.name;
         EXPECT_EQ(preferencesMade, 0) << c.name;
     }
+}
+
+// Some hosts open the menu on a click: its first entry shows the panel, the others do what the
+// panel's buttons do.
+TEST_F(StatusControllerTest, TrayMenuShowsThePanelAndCarriesItsActions) {
+    controller->start();
+    answer();
+    statusItem->menu.showPanel();
+    statusItem->menu.showPanel(); // an open popover stays open
+    EXPECT_TRUE(popover->isShown());
+    statusItem->menu.refresh();
+    drain();
+    EXPECT_EQ(requests(), 2u);
+    EXPECT_FALSE(statusItem->refreshEnabled);
+    statusItem->menu.preferences();
+    EXPECT_EQ(prefs->shows, 1);
+    statusItem->menu.quit();
+    EXPECT_EQ(application->terminations, 1);
 }
 
 TEST_F(StatusControllerTest, PreferencesWindowIsMadeOnceAndReused) {
@@ -317,11 +407,13 @@ TEST_F(StatusControllerTest, HandedOutActionsDoNothingOnceTheControllerIsGone) {
     controller->stop();
     auto click = statusItem->click;
     auto refresh = popover->actions.refresh;
+    auto menuRefresh = statusItem->menu.refresh;
     controller.reset();
     tickAction();
     report(false);
     click();
     refresh();
+    menuRefresh();
     drain();
     EXPECT_EQ(requests(), 0u);
 }

@@ -59,9 +59,23 @@ TEST(InsertedText, OneLineInItsOwnDirectionAndCapped) {
         {"flags are not split", repeated("\U0001F1E9\U0001F1EA", 13),
          isolated(repeated("\U0001F1E9\U0001F1EA", 11) + ellipsis)},
         {"no blank before the ellipsis", "abcdefghij  klmn", isolated("abcdefghij" + ellipsis)},
+        {"one letter and 300,000 combining marks", "a" + repeated("\u0301", 300'000),
+         isolated("a" + repeated("\u0301", 7))},
+        {"marks past eight code points dropped in each character",
+         repeated("o" + repeated("\u0308", 9), 3) + "k",
+         isolated(repeated("o" + repeated("\u0308", 7), 3) + "k")},
+        {"stacked marks on every character, cut", repeated("x" + repeated("\u0323", 50), 40),
+         isolated(repeated("x" + repeated("\u0323", 7), 11) + ellipsis)},
+        {"a family emoji of seven code points stays whole",
+         "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466",
+         isolated("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466")},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(insertedText(c.text, 12), c.expected) << c.name;
+    for (const auto& c : cases) {
+        const std::string inserted = insertedText(c.text, 12);
+        EXPECT_EQ(inserted, c.expected) << c.name;
+        // Bounded however the text is made: graphemes, code points per grapheme, bytes.
+        EXPECT_LE(inserted.size(), (12 * maxCodePointsPerGrapheme + 2) * 4) << c.name;
+    }
 }
 
 TEST(GraphemePrefixLength, CountsUserPerceivedCharacters) {

@@ -26,6 +26,9 @@ std::string keychainFailure(OSStatus status) {
     case KeychainStatus::ioError:
         advice = "prefs.keychain_error.io";
         break;
+    case KeychainStatus::noAnswer:
+        advice = "prefs.keychain_error.no_answer";
+        break;
     default:
         return message;
     }

@@ -175,6 +175,9 @@ Settings::CredentialLookup QuotaClient::resolveCredentials(SecureItemStore& keyc
         const Keychain::PasswordLookup own = Keychain::lookupPassword(keychain, username);
         if (own.kind == Keychain::PasswordLookup::Kind::denied)
             return {Lookup::Kind::ownPasswordDenied, {}};
+        // Asking the same keyring for the file server's item would only wait once more.
+        if (own.kind == Keychain::PasswordLookup::Kind::noAnswer)
+            return {Lookup::Kind::keychainNoAnswer, {}};
         if (own.kind == Keychain::PasswordLookup::Kind::found && !own.password.empty())
             return {Lookup::Kind::found, {username, own.password}};
     }
@@ -193,8 +196,11 @@ Settings::CredentialLookup QuotaClient::resolveCredentials(SecureItemStore& keyc
         return {Lookup::Kind::found, {item.user, item.password}};
     case Keychain::FileServerLookup::Kind::denied:
         return {Lookup::Kind::fileServerDenied, {}};
-    case Keychain::FileServerLookup::Kind::notFound:
     case Keychain::FileServerLookup::Kind::error:
+        if (item.status == KeychainStatus::noAnswer)
+            return {Lookup::Kind::keychainNoAnswer, {}};
+        break;
+    case Keychain::FileServerLookup::Kind::notFound:
         break;
     }
     return {Lookup::Kind::notConfigured, {}};
@@ -242,6 +248,9 @@ void QuotaClient::sendBasic(const std::string& url, const Binding& binding,
     case Lookup::Kind::ownPasswordDenied:
         ownPasswordDenied_ = true;
         completion(QuotaError::of(QuotaError::Kind::keychainLocked));
+        return;
+    case Lookup::Kind::keychainNoAnswer:
+        completion(QuotaError::of(QuotaError::Kind::keychainNoAnswer));
         return;
     case Lookup::Kind::found:
         break;

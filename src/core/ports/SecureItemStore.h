@@ -17,6 +17,7 @@ inline constexpr OSStatus authFailed = -25293; // authorisation failed
 inline constexpr OSStatus itemNotFound = -25300;
 inline constexpr OSStatus notAvailable = -25291; // no keyring service reachable
 inline constexpr OSStatus ioError = -36;         // any other failure of the keyring
+inline constexpr OSStatus noAnswer = -1001;      // the keyring took the call, answered too late
 } // namespace KeychainStatus
 
 // The application's own item: one per account, under the application identifier.
@@ -44,7 +45,8 @@ struct InternetPasswordResult {
 };
 
 // Stand-in for the item calls. Every call may block while the keyring asks the
-// user to unlock; a dismissed prompt answers userCanceled.
+// user to unlock; a dismissed prompt answers userCanceled. Apart from that wait, a call
+// ends within a few seconds: noAnswer when the keyring did not answer in that time.
 class SecureItemStore {
   public:
     virtual ~SecureItemStore() = default;

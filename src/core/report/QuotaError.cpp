@@ -39,6 +39,8 @@ std::string QuotaError::description() const {
         return L("error.empty_body");
     case Kind::keychainLocked:
         return L("error.keychain_locked");
+    case Kind::keychainNoAnswer:
+        return L("error.keychain_no_answer");
     case Kind::cancelled:
         break;
     }

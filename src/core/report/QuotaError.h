@@ -25,7 +25,8 @@ struct QuotaError {
         unauthorized,
         redirect,
         emptyResponse,
-        keychainLocked, // the keyring holding the user's own password stayed locked
+        keychainLocked,   // the keyring holding the user's own password stayed locked
+        keychainNoAnswer, // the keyring did not answer in time
         cancelled,
     };
 

@@ -65,6 +65,8 @@ PasswordLookup lookupPassword(SecureItemStore& store, const std::string& account
     DataResult result = store.copyData(itemKey(account));
     if (isRefusal(result.status))
         return {PasswordLookup::Kind::denied, {}};
+    if (result.status == KeychainStatus::noAnswer)
+        return {PasswordLookup::Kind::noAnswer, {}};
     if (result.status != KeychainStatus::success || !result.data || !isValidUTF8(*result.data))
         return {};
     return {PasswordLookup::Kind::found, std::move(*result.data)};

@@ -20,7 +20,7 @@ struct FileServerLookup {
 
 // The user's own password, with a refusal to unlock the keyring told apart from its absence.
 struct PasswordLookup {
-    enum class Kind { found, notFound, denied };
+    enum class Kind { found, notFound, denied, noAnswer };
     Kind kind = Kind::notFound;
     std::string password; // found
     bool operator==(const PasswordLookup&) const = default;
@@ -32,11 +32,13 @@ OSStatus savePassword(SecureItemStore& store, const std::string& account,
 // The stored password, or none (missing, unreadable, not UTF-8, empty account).
 std::optional<std::string> loadPassword(SecureItemStore& store, const std::string& account);
 // found with the password; denied when the keyring stayed locked (its unlock prompt dismissed);
-// notFound for everything else, as loadPassword.
+// noAnswer when the keyring did not answer in time; notFound for everything else, as
+// loadPassword.
 PasswordLookup lookupPassword(SecureItemStore& store, const std::string& account);
 // Removes the account's item; failures are silent.
 void deletePassword(SecureItemStore& store, const std::string& account);
-// The file server's SMB item, else its AFP item.
+// The file server's SMB item, else its AFP item; a keyring that did not answer for the first
+// is not asked for the second (error with noAnswer).
 FileServerLookup fileServerCredential(SecureItemStore& store, const std::string& host);
 
 } // namespace larchwell::Keychain

@@ -25,7 +25,8 @@ struct CredentialLookup {
         notConfigured,
         fileServerDenied,
         fileServerOutOfDomain,
-        ownPasswordDenied
+        ownPasswordDenied,
+        keychainNoAnswer
     };
     Kind kind = Kind::notConfigured;
     Credentials credentials; // set for `found`

@@ -27,7 +27,7 @@ void QuotaNotifications::observe(const FetchResult& result) {
 
 void QuotaNotifications::observeReport(const Quota& quota) {
     credentialsNotified_ = false;
-    const Status worst = std::max(readStatus(quota.space), readStatus(quota.objects));
+    const Status worst = worstStatus(quota);
     const bool worse = worst > last_;
     // Followed while switched off too, so switching on does not announce an old status.
     last_ = worst;

@@ -5,6 +5,8 @@
 #include "StatusTitle.h"
 #include "WhileAlive.h"
 
+#include <utility>
+
 namespace larchwell {
 
 std::shared_ptr<StatusController> StatusController::create(Environment environment) {
@@ -19,6 +21,12 @@ void StatusController::start() {
     setStatusItemDescription(initial.statusDescription);
 
     env_.statusItem->setClickAction(whileAlive(this, &StatusController::togglePopover));
+    env_.statusItem->setMenu({
+        whileAlive(this, &StatusController::reveal),
+        whileAlive(this, &StatusController::refreshClicked),
+        whileAlive(this, &StatusController::openPreferences),
+        whileAlive(this, &StatusController::quitApp),
+    });
     env_.popover->buildPanel({
         whileAlive(this, &StatusController::refreshClicked),
         whileAlive(this, &StatusController::openPreferences),
@@ -39,6 +47,9 @@ void StatusController::stop() {
     if (timer_)
         timer_->invalidate();
     timer_.reset();
+    if (userFetchInterval_)
+        userFetchInterval_->invalidate();
+    userFetchInterval_.reset();
     env_.client->invalidate();
     env_.popover->close();
     if (prefs_)
@@ -55,10 +66,17 @@ void StatusController::poll(bool userInitiated) {
             repollPending_ = true;
         return;
     }
+    if (userInitiated && userFetchInterval_) {
+        userFetchDeferred_ = true;
+        return;
+    }
     if (!networkUp_)
         return;
+    if (userInitiated)
+        startUserFetchInterval();
     polling_ = true;
     env_.popover->setRefreshEnabled(false);
+    env_.statusItem->setRefreshEnabled(false);
 
     const std::string previous = env_.statusItem->title();
     env_.statusItem->setTitle(markFetching(previous));
@@ -72,6 +90,7 @@ void StatusController::poll(bool userInitiated) {
 void StatusController::completeFetch(FetchResult result, const std::string& previous) {
     polling_ = false;
     env_.popover->setRefreshEnabled(true);
+    env_.statusItem->setRefreshEnabled(true);
 
     bool shown = true;
     if (const auto* quota = std::get_if<Quota>(&result)) {
@@ -97,6 +116,18 @@ void StatusController::completeFetch(FetchResult result, const std::string& prev
         repollPending_ = false;
         poll(true);
     }
+}
+
+void StatusController::startUserFetchInterval() {
+    userFetchInterval_ = env_.timers->scheduleRepeating(
+        minUserFetchInterval, whileAlive(this, &StatusController::userFetchIntervalEnded));
+}
+
+void StatusController::userFetchIntervalEnded() {
+    userFetchInterval_->invalidate();
+    userFetchInterval_.reset();
+    if (std::exchange(userFetchDeferred_, false))
+        poll(true);
 }
 
 void StatusController::render(const PanelContent& content) {

@@ -1,7 +1,8 @@
 #pragma once
 // The program's presence in the tray while the file server's share is mounted: polls the
 // quota client (at start, every 300 s, on refresh, after saving preferences, when the network
-// returns), at most one fetch at a time, and renders every result.
+// returns), at most one fetch at a time, user-initiated fetches at least
+// `minUserFetchInterval` apart, and renders every result.
 
 #include "Application.h"
 #include "PathMonitor.h"
@@ -38,6 +39,9 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     };
 
     static constexpr double pollInterval = 300;
+    // However fast refreshes come (the bus, the command line, the menu, the panel), the
+    // service sees at most one user-initiated request per interval.
+    static constexpr double minUserFetchInterval = 2;
 
     static std::shared_ptr<StatusController> create(Environment environment);
     StatusController(const StatusController&) = delete;
@@ -60,7 +64,7 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     void poll(bool userInitiated);
     void handleNetworkChange(bool up);
 
-    // For tests and the tray menu: whether a fetch is outstanding.
+    // For tests: whether a fetch is outstanding.
     bool isPolling() const { return polling_; }
     // What the desktop's search finds: the report shown now, none after a failure shown.
     const std::optional<QuotaSearchResult>& searchResult() const { return searchResult_; }
@@ -69,6 +73,8 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     explicit StatusController(Environment environment);
 
     void startTimerIfNeeded();
+    void startUserFetchInterval();
+    void userFetchIntervalEnded();
     void setStatusItemDescription(const std::string& text);
     void completeFetch(FetchResult result, const std::string& previous);
     void render(const PanelContent& content);
@@ -76,9 +82,13 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
 
     Environment env_;
     std::unique_ptr<Timer> timer_;
+    // Runs from the start of a user-initiated fetch for `minUserFetchInterval`.
+    std::unique_ptr<Timer> userFetchInterval_;
     std::unique_ptr<PreferencesWindow> prefs_;
     bool polling_ = false;
     bool repollPending_ = false;
+    // The user asked for a fetch during the interval: it runs when the interval ends.
+    bool userFetchDeferred_ = false;
     bool networkUp_ = true;
     std::optional<QuotaSearchResult> searchResult_;
 };

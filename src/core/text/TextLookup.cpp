@@ -1,8 +1,8 @@
 #include "TextLookup.h"
 
+#include "RegularFile.h"
 #include "StringFormat.h"
 
-#include <fstream>
 #include <system_error>
 
 namespace larchwell {
@@ -20,19 +20,11 @@ bool isDirectory(const std::filesystem::path& path) {
     return std::filesystem::is_directory(path, error);
 }
 
-// A missing or unreadable table has no texts; one too large for a table is not read beyond
-// the limit, and the parser refuses it.
+// A missing or unreadable table has no texts, nor has anything in its place that is no regular
+// file; one too large for a table is not read beyond the limit, and the parser refuses it.
 StringsTable loadTable(const std::filesystem::path& folder) {
-    std::ifstream file(folder / "Localizable.strings", std::ios::binary);
-    if (!file)
-        return {};
-    std::string bytes;
-    char chunk[64 * 1024];
-    while (bytes.size() <= maxStringsTableBytes && file) {
-        file.read(chunk, sizeof chunk);
-        bytes.append(chunk, static_cast<std::size_t>(file.gcount()));
-    }
-    return parseStringsTable(bytes);
+    const auto bytes = readRegularFile(folder / "Localizable.strings", maxStringsTableBytes + 1);
+    return bytes ? parseStringsTable(*bytes) : StringsTable{};
 }
 
 const std::string* find(const StringsTable& table, std::string_view key) {

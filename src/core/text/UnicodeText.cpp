@@ -68,6 +68,25 @@ icu::BreakIterator* characterBreaks() {
     return breaks.get();
 }
 
+// The text with each user-perceived character cut to its first maxCodePointsPerGrapheme code
+// points: thousands of combining marks on one letter are one character to the break rules, and
+// would reach the tray host whole.
+std::string withoutStackedMarks(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t length = graphemePrefixLength(text, 1);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        const auto size = static_cast<int32_t>(length);
+        int32_t end = 0;
+        for (std::size_t taken = 0; taken < maxCodePointsPerGrapheme && end < size; ++taken)
+            U8_FWD_1(bytes, end, size);
+        kept.append(text.substr(0, static_cast<std::size_t>(end)));
+        text.remove_prefix(length);
+    }
+    return kept;
+}
+
 } // namespace
 
 std::string trimmed(std::string_view text) {
@@ -120,17 +139,21 @@ std::size_t graphemePrefixLength(std::string_view text, std::size_t count) {
 }
 
 std::string insertedText(std::string_view text, std::size_t maxGraphemes) {
-    std::string line = oneLine(text);
+    const std::string line = oneLine(text);
     if (line.empty())
         return line;
     const std::size_t cap = std::max<std::size_t>(maxGraphemes, 1);
-    if (graphemePrefixLength(line, cap) < line.size()) {
-        line.resize(graphemePrefixLength(line, cap - 1));
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        line.append(ellipsis);
+    // One grapheme past the cap tells whether the text is cut.
+    const std::size_t end = graphemePrefixLength(line, cap);
+    const bool cut = end < line.size();
+    const std::size_t kept = cut ? graphemePrefixLength(line, cap - 1) : end;
+    std::string shown = withoutStackedMarks(std::string_view(line).substr(0, kept));
+    if (cut) {
+        while (!shown.empty() && shown.back() == ' ')
+            shown.pop_back();
+        shown.append(ellipsis);
     }
-    return std::string(firstStrongIsolate) + line + std::string(popDirectionalIsolate);
+    return std::string(firstStrongIsolate) + shown + std::string(popDirectionalIsolate);
 }
 
 std::string searchFolded(std::string_view text) {

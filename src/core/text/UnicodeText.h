@@ -19,9 +19,15 @@ std::size_t graphemePrefixLength(std::string_view text, std::size_t count);
 // Text from outside (the service, the transport, a setting) made fit to stand inside one of the
 // program's sentences: one line (runs of control characters and line or paragraph separators
 // become one blank, dropped at the ends), no bidirectional controls of its own, invalid UTF-8
-// replaced, at most `maxGraphemes` user-perceived characters (an ellipsis last when cut), and
-// isolated from the sentence's direction (U+2068 ... U+2069). Empty text stays empty.
+// replaced, at most `maxGraphemes` user-perceived characters (an ellipsis last when cut), each
+// of at most `maxCodePointsPerGrapheme` code points (the marks stacked beyond are dropped), and
+// isolated from the sentence's direction (U+2068 ... U+2069). Empty text stays empty. So the
+// result holds at most maxGraphemes × maxCodePointsPerGrapheme + 2 code points, four bytes each.
 std::string insertedText(std::string_view text, std::size_t maxGraphemes);
+
+// Enough for any letter with its accents, and for the longest emoji sequences in use
+// (a family of four with its joiners is seven).
+inline constexpr std::size_t maxCodePointsPerGrapheme = 8;
 
 // Text as a search compares it: Unicode's NFKC_Casefold, so "Quota", "QUOTA" and "ｑｕｏｔａ"
 // read alike, and "Maße" as "masse". Invalid UTF-8 becomes U+FFFD.

@@ -11,7 +11,6 @@
 #include "SecretServiceStore.h"
 #include "SerialQueue.h"
 #include "TrayStatusItem.h"
-#include "WhileAlive.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -64,7 +63,7 @@ class DesktopApplication final : public Application {
 } // namespace
 
 std::shared_ptr<StatusController>
-makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
+makeStatusController(std::function<void(const FetchResult&)> resultShown) {
     const std::string identifier(applicationIdentifier());
     auto mainQueue = std::make_shared<QtMainQueue>();
     auto keychain = std::make_shared<SecretServiceStore>();
@@ -82,7 +81,7 @@ makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
         [tray] { return TrayItemPlace(tray->geometry(), tray->hostClick()); });
     auto preferences = std::make_shared<QPointer<QWidget>>();
 
-    auto controller = StatusController::create({
+    return StatusController::create({
         mainQueue,
         std::move(client),
         std::move(statusItem),
@@ -94,20 +93,8 @@ makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
                                                               preferences);
         },
         std::make_shared<DesktopApplication>(preferences),
-        [notifications](const FetchResult& result) { notifications->observe(result); },
+        std::move(resultShown),
     });
-
-    // The tray's menu carries the panel's three actions.
-    std::weak_ptr<StatusController> weak = controller;
-    PanelActions menu;
-    menu.refresh = whileAlive(weak, &StatusController::refreshClicked);
-    menu.preferences = whileAlive(weak, &StatusController::openPreferences);
-    menu.quit = whileAlive(weak, &StatusController::quitApp);
-    tray->setMenuActions(std::move(menu), [weak] {
-        const auto self = weak.lock();
-        return self && !self->isPolling();
-    });
-    return controller;
 }
 
 std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved) {

@@ -3,17 +3,17 @@
 // GIO's network monitor, the libcurl session, the Secret Service keyring and the desktop's
 // notification service; and the preferences window of an application that has none.
 
-#include "QuotaNotifications.h"
 #include "StatusController.h"
 
+#include <functional>
 #include <memory>
 
 namespace larchwell {
 
 // On the main thread, with the application object made. The controller is not started; it
-// hands what it shows to `notifications`, which outlive it.
+// hands every result it shows to `resultShown` (the notifications and the bus, which outlive it).
 std::shared_ptr<StatusController>
-makeStatusController(std::shared_ptr<QuotaNotifications> notifications);
+makeStatusController(std::function<void(const FetchResult&)> resultShown);
 
 // The preferences window shown while no status controller exists, on the same keyring.
 std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved);

@@ -1,11 +1,12 @@
 // larchwell: the tray program. Its tray item exists exactly while a share of the configured file
 // server is mounted; one instance runs per session, and a later start, the menu entry or the bus
-// reach it for the preferences, a refresh or quitting.
+// reach it for the preferences, a refresh or quitting, and read the quota it shows.
 
 #include "AppDelegate.h"
 #include "ApplicationIcon.h"
 #include "ApplicationService.h"
 #include "BuildConfig.h"
+#include "Clock.h"
 #include "CommandLine.h"
 #include "ConsoleOutput.h"
 #include "DBusNotifier.h"
@@ -16,8 +17,10 @@
 #include "QtMainQueue.h"
 #include "QtUserDefaults.h"
 #include "QuotaNotifications.h"
+#include "QuotaService.h"
 #include "SearchProviders.h"
 #include "Settings.h"
+#include "StatusClient.h"
 #include "StatusControllerFactory.h"
 #include "SystemMounts.h"
 
@@ -39,13 +42,20 @@ namespace {
 
 using namespace larchwell;
 
-// The delegate's view of one status controller.
+// The delegate's view of one status controller; the bus tells whether one runs.
 class StartedController final : public AppDelegate::Controller {
   public:
-    explicit StartedController(std::shared_ptr<StatusController> controller)
-        : controller_(std::move(controller)) {}
-    void start() override { controller_->start(); }
-    void stop() override { controller_->stop(); }
+    StartedController(std::shared_ptr<StatusController> controller, QuotaService& quota)
+        : controller_(std::move(controller)), quota_(quota) {}
+    // Before the start, whose first fetch may fail at once.
+    void start() override {
+        quota_.publish(startedSummary());
+        controller_->start();
+    }
+    void stop() override {
+        controller_->stop();
+        quota_.publish(QuotaSummary{});
+    }
     void openPreferences() override { controller_->openPreferences(); }
     void refresh() override { controller_->refreshClicked(); }
     void reveal() override { controller_->reveal(); }
@@ -56,6 +66,7 @@ class StartedController final : public AppDelegate::Controller {
 
   private:
     std::shared_ptr<StatusController> controller_;
+    QuotaService& quota_;
 };
 
 // The write end of the pipe on which the signal handler reports a request to stop; the one
@@ -204,7 +215,7 @@ class Requests {
 
 // Runs the instance: the delegate with the mount table and the status controllers it makes,
 // until it is asked to quit.
-int runInstance(Requests& requests, std::optional<ApplicationRequest> own) {
+int runInstance(Requests& requests, std::optional<ApplicationRequest> own, QuotaService& quota) {
     const auto stopSignals = quitOnStopSignals();
     Settings::useStore(std::make_shared<QtUserDefaults>());
     SystemMounts mounts = makeSystemMounts(std::make_shared<QtMainQueue>());
@@ -215,8 +226,13 @@ int runInstance(Requests& requests, std::optional<ApplicationRequest> own) {
     const auto notifications = std::make_shared<QuotaNotifications>(notifier);
     const auto launching = AppDelegate::create(
         std::move(mounts.table), std::move(mounts.events),
-        [notifications] {
-            return std::make_unique<StartedController>(makeStatusController(notifications));
+        [notifications, &quota] {
+            auto shown = [notifications, &quota](const FetchResult& result) {
+                notifications->observe(result);
+                quota.publish(resultSummary(result, currentLocale(), SystemClock().now()));
+            };
+            return std::make_unique<StartedController>(makeStatusController(std::move(shown)),
+                                                       quota);
         },
         makePreferencesWindow);
     // A notification outlives the controller that sent it: its actions go to the delegate.
@@ -251,19 +267,27 @@ int main(int argc, char** argv) {
     const CommandLine commandLine = parseCommandLine(argumentList(argc, argv));
     if (commandLine.exitCode)
         return *commandLine.exitCode;
+    const QString identifier = QString::fromUtf8(applicationIdentifier());
+    // A reader of the running instance: no display, no name of its own, no tray item.
+    if (commandLine.status) {
+        const QCoreApplication reader(argc, argv);
+        return printStatus(identifier, commandLine.status->format, commandLine.status->follow);
+    }
     const DisplayCheck display =
         checkDisplay(commandLine.platform.toStdString(), commandLine.display.toStdString());
     const auto application = makeApplication(argc, argv, display.reachable);
 
     Requests requests;
-    const QString identifier = QString::fromUtf8(applicationIdentifier());
     // Exported before the application's name is taken, like the application's own object.
     const SearchProviders search(
         ApplicationService::objectPath(identifier),
         {[&requests] { return requests.searchResult(); }, [&requests] { requests.activate(); }});
+    // Outlives the service, which exports it.
+    QuotaService quota(QDBusConnection::sessionBus(), ApplicationService::objectPath(identifier));
     const ApplicationService service(
-        identifier, [&requests](ApplicationRequest request) { requests.perform(request); });
+        identifier, [&requests](ApplicationRequest request) { requests.perform(request); },
+        {&quota});
     if (const auto status = endHere(service, commandLine, display))
         return *status;
-    return runInstance(requests, commandLine.request);
+    return runInstance(requests, commandLine.request, quota);
 }

@@ -26,6 +26,12 @@ struct DBusMenuItem {
     QVariantMap properties;
 };
 
+// The properties an item no longer has: (ias).
+struct DBusMenuItemKeys {
+    int id = 0;
+    QStringList names;
+};
+
 // An event of EventGroup: (isvu).
 struct DBusMenuEvent {
     int id = 0;
@@ -38,6 +44,7 @@ struct DBusMenuEvent {
 
 Q_DECLARE_METATYPE(larchwell::DBusMenuLayout)
 Q_DECLARE_METATYPE(larchwell::DBusMenuItem)
+Q_DECLARE_METATYPE(larchwell::DBusMenuItemKeys)
 Q_DECLARE_METATYPE(larchwell::DBusMenuEvent)
 
 namespace larchwell {
@@ -68,18 +75,37 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuLayout& i
     return argument;
 }
 
-QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItem& item) {
+// An id with values, as a structure: the two kinds of item above.
+template <typename Values>
+QDBusArgument& writeItem(QDBusArgument& argument, int id, const Values& values) {
     argument.beginStructure();
-    argument << item.id << item.properties;
+    argument << id << values;
     argument.endStructure();
     return argument;
 }
 
-const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItem& item) {
+template <typename Values>
+const QDBusArgument& readItem(const QDBusArgument& argument, int& id, Values& values) {
     argument.beginStructure();
-    argument >> item.id >> item.properties;
+    argument >> id >> values;
     argument.endStructure();
     return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItem& item) {
+    return writeItem(argument, item.id, item.properties);
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItem& item) {
+    return readItem(argument, item.id, item.properties);
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItemKeys& item) {
+    return writeItem(argument, item.id, item.names);
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemKeys& item) {
+    return readItem(argument, item.id, item.names);
 }
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event) {
@@ -158,6 +184,8 @@ class DBusMenuAdaptor final : public QDBusAbstractAdaptor {
 
   signals:
     void LayoutUpdated(uint revision, int parent);
+    void ItemsPropertiesUpdated(const QList<larchwell::DBusMenuItem>& updatedProps,
+                                const QList<larchwell::DBusMenuItemKeys>& removedProps);
 
   private:
     DBusMenuExporter* exporter_;
@@ -201,10 +229,15 @@ DBusMenuExporter::DBusMenuExporter(QMenu* menu, QDBusConnection connection, cons
     qDBusRegisterMetaType<DBusMenuLayout>();
     qDBusRegisterMetaType<DBusMenuItem>();
     qDBusRegisterMetaType<QList<DBusMenuItem>>();
+    qDBusRegisterMetaType<DBusMenuItemKeys>();
+    qDBusRegisterMetaType<QList<DBusMenuItemKeys>>();
     qDBusRegisterMetaType<DBusMenuEvent>();
     qDBusRegisterMetaType<QList<DBusMenuEvent>>();
-    for (QAction* action : menu_->actions())
-        ids_.insert(action, nextId_++);
+    for (QAction* action : menu_->actions()) {
+        ids_.insert(action, nextId_);
+        announced_.insert(nextId_, properties(nextId_, {}));
+        ++nextId_;
+    }
     menu_->installEventFilter(this);
     connection_.registerObject(path_, this, QDBusConnection::ExportAdaptors);
 }
@@ -261,14 +294,9 @@ QDBusVariant DBusMenuExporter::propertyValue(int id, const QString& name) {
 bool DBusMenuExporter::aboutToShow(int id) {
     if (id != 0)
         return false;
-    // A change not yet announced goes with this answer too.
-    const bool pending = changed_;
-    changed_ = false;
     emit menu_->aboutToShow();
-    if (!changed_ && !pending)
-        return false;
-    announceLayout();
-    return true;
+    // What changed, now or before, reaches the host ahead of this answer.
+    return announce();
 }
 
 bool DBusMenuExporter::menuEvent(int id, const QString& eventId) {
@@ -293,14 +321,16 @@ bool DBusMenuExporter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::ActionAdded:
         ids_.insert(static_cast<QActionEvent*>(event)->action(), nextId_++);
-        layoutChanged();
+        layoutChanged_ = true;
+        scheduleAnnouncement();
         break;
     case QEvent::ActionRemoved:
         ids_.remove(static_cast<QActionEvent*>(event)->action());
-        layoutChanged();
+        layoutChanged_ = true;
+        scheduleAnnouncement();
         break;
     case QEvent::ActionChanged:
-        layoutChanged();
+        scheduleAnnouncement();
         break;
     default:
         break;
@@ -308,20 +338,60 @@ bool DBusMenuExporter::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void DBusMenuExporter::layoutChanged() {
-    if (changed_)
+void DBusMenuExporter::scheduleAnnouncement() {
+    if (scheduled_)
         return;
-    changed_ = true;
+    scheduled_ = true;
     QTimer::singleShot(0, this, [this] {
-        if (changed_)
-            announceLayout();
+        if (scheduled_)
+            announce();
     });
 }
 
-void DBusMenuExporter::announceLayout() {
-    changed_ = false;
-    ++revision_;
-    emit adaptor_->LayoutUpdated(revision_, 0);
+bool DBusMenuExporter::announce() {
+    scheduled_ = false;
+    QList<DBusMenuItem> updated;
+    QList<DBusMenuItemKeys> removed;
+    QHash<int, QVariantMap> now;
+    for (QAction* action : menu_->actions()) {
+        const int id = ids_.value(action);
+        const QVariantMap current = properties(id, {});
+        // An item new to the host comes with the layout, whole.
+        if (const auto before = announced_.constFind(id); before != announced_.cend()) {
+            QVariantMap changed;
+            for (auto property = current.cbegin(); property != current.cend(); ++property) {
+                if (before->value(property.key()) != property.value())
+                    changed.insert(property.key(), property.value());
+            }
+            QStringList gone;
+            for (auto property = before->cbegin(); property != before->cend(); ++property) {
+                if (!current.contains(property.key()))
+                    gone.push_back(property.key());
+            }
+            if (!changed.isEmpty())
+                updated.push_back({id, changed});
+            if (!gone.isEmpty())
+                removed.push_back({id, gone});
+            // A separator that becomes an entry, or the reverse, is a new kind of item.
+            layoutChanged_ |=
+                changed.contains(QStringLiteral("type")) || gone.contains(QStringLiteral("type"));
+        }
+        now.insert(id, current);
+    }
+    announced_ = std::move(now);
+
+    // Hosts take an item's label, enabled and visible state from this signal alone: GNOME
+    // Shell's reads only the kinds of items again after LayoutUpdated.
+    const bool propertiesChanged = !updated.isEmpty() || !removed.isEmpty();
+    if (propertiesChanged)
+        emit adaptor_->ItemsPropertiesUpdated(updated, removed);
+    const bool layoutChanged = layoutChanged_;
+    layoutChanged_ = false;
+    if (layoutChanged) {
+        ++revision_;
+        emit adaptor_->LayoutUpdated(revision_, 0);
+    }
+    return propertiesChanged || layoutChanged;
 }
 
 } // namespace larchwell

@@ -1,7 +1,8 @@
 #pragma once
 // A QMenu exported over com.canonical.dbusmenu, so that a StatusNotifierItem host draws the
 // menu itself: the actions' labels, enabled states and separators; a click in the host
-// triggers the action.
+// triggers the action. Changed properties go out as ItemsPropertiesUpdated, a changed set of
+// items as LayoutUpdated.
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -43,24 +44,29 @@ class DBusMenuExporter final : public QObject, protected QDBusContext {
     // unknown one.
     QDBusVariant propertyValue(int id, const QString& name);
     // The host is about to show the menu: the menu's own preparation runs (what is enabled);
-    // whether the host should ask for the layout again.
+    // whether anything changed since the host was last told.
     bool aboutToShow(int id);
     // Whether `id` names an item; a click on an enabled one triggers its action.
     bool menuEvent(int id, const QString& eventId);
 
     QAction* actionOf(int id) const;
-    // Sends LayoutUpdated once for changes made in one pass of the event loop.
-    void layoutChanged();
-    void announceLayout();
+    // Announces the changes made in one pass of the event loop together.
+    void scheduleAnnouncement();
+    // Tells hosts what changed since they were last told: the properties of the items they
+    // know, and the layout if items came, went or changed their kind. Whether there was any.
+    bool announce();
 
     QMenu* menu_;
     QDBusConnection connection_;
     QString path_;
     DBusMenuAdaptor* adaptor_;
     QHash<QAction*, int> ids_;
+    // Each item's properties as hosts were last told them.
+    QHash<int, QVariantMap> announced_;
     int nextId_ = 1;
     uint revision_ = 1;
-    bool changed_ = false;
+    bool layoutChanged_ = false;
+    bool scheduled_ = false;
 };
 
 } // namespace larchwell

@@ -109,9 +109,8 @@ bool TrayStatusItem::isShown() const {
     return trayIcon_ && trayIcon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void TrayStatusItem::setMenuActions(PanelActions actions, std::function<bool()> refreshAvailable) {
+void TrayStatusItem::setMenu(StatusItemMenu menu) {
     menu_->clear();
-    menu_->disconnect(this);
     const auto add = [this](std::string_view key, std::function<void()> action) {
         QAction* item = menu_->addAction(QString::fromStdString(L(key)));
         connect(item, &QAction::triggered, this, [action = std::move(action)] {
@@ -120,14 +119,20 @@ void TrayStatusItem::setMenuActions(PanelActions actions, std::function<bool()> 
         });
         return item;
     };
-    QAction* refresh = add("button.refresh", std::move(actions.refresh));
-    add("button.preferences", std::move(actions.preferences));
+    // The notification's action shows the panel too: the same words.
+    add("notify.action.open", std::move(menu.showPanel));
     menu_->addSeparator();
-    add("button.quit", std::move(actions.quit));
-    connect(menu_.get(), &QMenu::aboutToShow, this,
-            [refresh, available = std::move(refreshAvailable)] {
-                refresh->setEnabled(!available || available());
-            });
+    refresh_ = add("button.refresh", std::move(menu.refresh));
+    refresh_->setEnabled(refreshEnabled_);
+    add("button.preferences", std::move(menu.preferences));
+    menu_->addSeparator();
+    add("button.quit", std::move(menu.quit));
+}
+
+void TrayStatusItem::setRefreshEnabled(bool enabled) {
+    refreshEnabled_ = enabled;
+    if (refresh_)
+        refresh_->setEnabled(enabled);
 }
 
 void TrayStatusItem::remove() {

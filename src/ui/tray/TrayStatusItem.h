@@ -1,8 +1,8 @@
 #pragma once
 // The status item in the desktop's tray: the title drawn as the icon, the description as the
-// tooltip, a left click for the popover and a context menu with the panel's three actions.
+// tooltip, a left click for the popover and a context menu that shows the panel or runs one of
+// its three actions.
 
-#include "Popover.h"
 #include "StatusItem.h"
 #include "TrayPicture.h"
 
@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -42,13 +43,12 @@ class TrayStatusItem final : public QObject, public StatusItem {
     void setTitle(const std::string& title) override;
     void setDescription(const std::string& description) override;
     void setClickAction(std::function<void()> action) override;
+    // For desktops that deliver a click on a tray item only as a menu request.
+    void setMenu(StatusItemMenu menu) override;
+    void setRefreshEnabled(bool enabled) override;
     bool isShown() const override;
     void remove() override;
 
-    // The context menu's refresh, preferences and quit, for desktops that deliver a click on a
-    // tray item only as a menu request. `refreshAvailable`, asked as the menu opens, greys
-    // refresh out as the panel's button is while a fetch runs.
-    void setMenuActions(PanelActions actions, std::function<bool()> refreshAvailable);
     // Where the item sits on the screen; empty where the tray does not say (StatusNotifierItem).
     QRect geometry() const;
     // Where the host said its last click on the item was (StatusNotifierItem), in the host's
@@ -73,6 +73,8 @@ class TrayStatusItem final : public QObject, public StatusItem {
     std::function<void()> click_;
     QPoint hostClick_;
     std::unique_ptr<QMenu> menu_;
+    QAction* refresh_ = nullptr; // owned by menu_
+    bool refreshEnabled_ = true;
     std::unique_ptr<StatusNotifierItem> item_;
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
 };

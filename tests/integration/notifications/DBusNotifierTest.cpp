@@ -13,7 +13,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QProcess>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -154,6 +156,46 @@ TEST_F(DBusNotifierTest, AnActionClaimedByAnotherClientIsIgnored) {
 
     dunst(QStringLiteral("NotificationAction"), {0u});
     EXPECT_TRUE(waitUntil([this] { return chosen.size() == 1; })) << "the server still is heard";
+}
+
+// Run apart: it replaces the server that with-notification-server started. The new server
+// counts its ids from 1 again, and gives them to other programs' notifications: an id of the
+// old one is not asked to be replaced there.
+TEST(DBusNotifierServerReplaced, AnIdOfThePreviousServerIsNotReplacedOnTheNewOne) {
+    DBusNotifier notifier;
+    notifier.notify(quota("Space: 92% of hard limit", Notification::Urgency::normal));
+    ASSERT_TRUE(shownAndKnown(1));
+
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    const QDBusReply<uint> pid = bus->servicePid(server);
+    ASSERT_TRUE(pid.isValid());
+    kill(static_cast<pid_t>(pid.value()), SIGTERM);
+    ASSERT_TRUE(waitUntil([bus] { return !bus->isServiceRegistered(server).value(); }));
+    QProcess replacement;
+    replacement.start(QStringLiteral("dunst"),
+                      {QStringLiteral("-config"), qEnvironmentVariable("LARCHWELL_DUNSTRC")});
+    ASSERT_TRUE(waitUntil([bus] { return bus->isServiceRegistered(server).value(); }, 30));
+
+    QDBusConnection other =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+    for (int i = 0; i < 3; ++i) { // ids 1 to 3, the old server's among them
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(server, serverPath, server, QStringLiteral("Notify"));
+        call << QStringLiteral("other") << 0u << QString() << QStringLiteral("Another program")
+             << QStringLiteral("its notification %1").arg(i) << QStringList() << QVariantMap()
+             << -1; // told apart, or dunst would stack them as duplicates
+        const QDBusReply<uint> id = other.call(call);
+        ASSERT_TRUE(id.isValid()) << id.error().message().toStdString();
+    }
+    const auto onScreen = [] { return displayed() + dunstLength("waitingLength"); };
+    ASSERT_TRUE(waitUntil([&] { return onScreen() == 3; }));
+
+    notifier.notify(quota("Space: 100% of hard limit", Notification::Urgency::critical));
+    EXPECT_TRUE(waitUntil([&] { return onScreen() == 4; }))
+        << "a new notification; the other program's stay";
+    QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+    replacement.terminate();
+    replacement.waitForFinished();
 }
 
 // Run on a bus without a notification server.

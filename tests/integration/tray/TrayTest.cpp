@@ -4,7 +4,6 @@
 
 #include "DBusMenuExporter.h"
 #include "EventLoop.h"
-#include "FakeNotifier.h"
 #include "FakeUserDefaults.h"
 #include "Localization.h"
 #include "PopoverWindow.h"
@@ -140,16 +139,127 @@ class NewIconCounter : public QObject {
     void newIcon() { ++count; }
 };
 
-// The menu labels of an exported item, as a host lists them.
-QString menuLayout(const QString& service, const QString& menuPath) {
-    QProcess gdbus;
-    gdbus.start(QStringLiteral("gdbus"),
-                {"call", "--session", "--dest", service, "--object-path", menuPath, "--method",
-                 "com.canonical.dbusmenu.GetLayout", "0", "10", "[]"});
-    if (!waitUntil([&] { return gdbus.state() == QProcess::NotRunning; }))
-        return {};
-    return QString::fromUtf8(gdbus.readAllStandardOutput() + gdbus.readAllStandardError());
+const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
+
+struct MenuEntry {
+    int id = 0;
+    QVariantMap properties;
+    std::vector<MenuEntry> children;
+};
+
+// One item of a layout, (ia{sv}av), with its children.
+MenuEntry readEntry(const QDBusArgument& item) {
+    MenuEntry entry;
+    item.beginStructure();
+    item >> entry.id >> entry.properties;
+    item.beginArray();
+    while (!item.atEnd()) {
+        QDBusVariant child;
+        item >> child;
+        entry.children.push_back(readEntry(child.variant().value<QDBusArgument>()));
+    }
+    item.endArray();
+    item.endStructure();
+    return entry;
 }
+
+// The entries of an exported menu, as a host reads them whole (GetLayout).
+std::vector<MenuEntry> menuEntries(const QString& service, const QString& path) {
+    QDBusMessage get = QDBusMessage::createMethodCall(service, path, menuInterface, "GetLayout");
+    get << 0 << -1 << QStringList();
+    const auto reply = call(get);
+    if (!reply || reply->arguments().size() < 2)
+        return {};
+    return readEntry(reply->arguments().at(1).value<QDBusArgument>()).children;
+}
+
+// Labels in order, "-" for a separator.
+QStringList entryLabels(const std::vector<MenuEntry>& entries) {
+    QStringList labels;
+    for (const MenuEntry& entry : entries) {
+        labels.push_back(entry.properties.value("type") == "separator"
+                             ? QStringLiteral("-")
+                             : entry.properties.value("label").toString());
+    }
+    return labels;
+}
+
+int entryId(const std::vector<MenuEntry>& entries, std::string_view label) {
+    for (const MenuEntry& entry : entries) {
+        if (entry.properties.value("label").toString().toStdString() == label)
+            return entry.id;
+    }
+    return -1;
+}
+
+bool aboutToShow(const QString& service, const QString& path) {
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(service, path, menuInterface, "AboutToShow");
+    message << 0;
+    const auto reply = call(message);
+    return reply && reply->arguments().value(0).toBool();
+}
+
+void clickEntry(const QString& service, const QString& path, int id) {
+    QDBusMessage event = QDBusMessage::createMethodCall(service, path, menuInterface, "Event");
+    event << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+    ASSERT_TRUE(call(event));
+    runEventsFor(200);
+}
+
+// What a host hears of a menu: its changed properties and its new layouts.
+class MenuSignals : public QObject {
+    Q_OBJECT
+  public:
+    struct PropertiesUpdate {
+        QMap<int, QVariantMap> updated;
+        QMap<int, QStringList> removed;
+    };
+
+    MenuSignals(const QString& service, const QString& path) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.connect(service, path, menuInterface, "ItemsPropertiesUpdated", this,
+                    SLOT(propertiesUpdated(QDBusMessage)));
+        bus.connect(service, path, menuInterface, "LayoutUpdated", this,
+                    SLOT(layoutUpdated(QDBusMessage)));
+        // A round trip: the bus has the subscriptions before anything else is asked of it.
+        bus.interface()->isServiceRegistered(service);
+    }
+    void clear() {
+        properties.clear();
+        layouts.clear();
+    }
+
+    std::vector<PropertiesUpdate> properties;
+    std::vector<uint> layouts; // the revisions announced
+
+  private:
+    // An array of (id, values) structures.
+    template <typename Values> static QMap<int, Values> byId(const QVariant& array) {
+        const QDBusArgument argument = array.value<QDBusArgument>();
+        QMap<int, Values> items;
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            int id = 0;
+            Values values;
+            argument.beginStructure();
+            argument >> id >> values;
+            argument.endStructure();
+            items.insert(id, values);
+        }
+        argument.endArray();
+        return items;
+    }
+
+  public slots:
+    void propertiesUpdated(const QDBusMessage& message) {
+        properties.push_back({byId<QVariantMap>(message.arguments().value(0)),
+                              byId<QStringList>(message.arguments().value(1))});
+    }
+    void layoutUpdated(const QDBusMessage& message) {
+        layouts.push_back(message.arguments().value(0).toUInt());
+    }
+};
 
 bool hostIs(const char* host) {
     return qEnvironmentVariable("LARCHWELL_TRAY_HOST") == QLatin1String(host);
@@ -163,11 +273,11 @@ TEST(StatusNotifierTray, TooltipClickMenuAndIconReachTheHost) {
     if (!hostIs("sni"))
         GTEST_SKIP() << "needs a StatusNotifierItem watcher (with-display --watcher)";
     int clicks = 0;
+    int shows = 0;
     int refreshes = 0;
-    bool refreshAvailable = true;
     TrayStatusItem item;
     item.setClickAction([&] { ++clicks; });
-    item.setMenuActions({[&] { ++refreshes; }, [] {}, [] {}}, [&] { return refreshAvailable; });
+    item.setMenu({[&] { ++shows; }, [&] { ++refreshes; }, [] {}, [] {}});
     item.setTitle(title(Status::ok, "42%"));
     item.setDescription("alice: space 42%, files 3% \u2013 OK");
 
@@ -223,50 +333,36 @@ TEST(StatusNotifierTray, TooltipClickMenuAndIconReachTheHost) {
     EXPECT_EQ(imageOfSize(iconPixmaps(service), 22)->argb,
               networkOrder(paintTrayIcon(trayPicture(title(Status::ok, "43%")), 22)));
 
-    // The context menu, for hosts that deliver a click only as a menu request.
+    // The context menu, for hosts whose click opens it: the panel first, then its actions.
     const auto menu = itemProperty(service, QStringLiteral("Menu"));
     ASSERT_TRUE(menu);
     const QString menuPath = menu->value<QDBusObjectPath>().path();
-    const QString layout = menuLayout(service, menuPath);
-    for (const char* key : {"button.refresh", "button.preferences", "button.quit"})
-        EXPECT_TRUE(layout.contains(QString::fromStdString(L(key)))) << layout.toStdString();
-    EXPECT_TRUE(layout.contains("'type': <'separator'>")) << layout.toStdString();
+    const std::vector<MenuEntry> entries = menuEntries(service, menuPath);
+    const auto text = [](const char* key) { return QString::fromStdString(L(key)); };
+    EXPECT_EQ(entryLabels(entries),
+              (QStringList{text("notify.action.open"), "-", text("button.refresh"),
+                           text("button.preferences"), "-", text("button.quit")}));
+    const int show = entryId(entries, L("notify.action.open"));
+    const int refresh = entryId(entries, L("button.refresh"));
+    clickEntry(service, menuPath, show);
+    EXPECT_EQ(shows, 1);
 
-    // The host asks before it shows the menu; refresh is greyed out while a fetch runs, and a
-    // click on it then does nothing.
-    const QRegularExpression refreshItem(
-        QStringLiteral("\\((\\d+), \\{'enabled': <(true|false)>, 'label': <'%1'>")
-            .arg(QString::fromStdString(L("button.refresh"))));
-    const auto aboutToShow = [&] {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            service, menuPath, "com.canonical.dbusmenu", "AboutToShow");
-        message << 0;
-        const auto reply = call(message);
-        return reply && reply->arguments().value(0).toBool();
-    };
-    const auto clickRefresh = [&](const QRegularExpressionMatch& found) {
-        QDBusMessage event =
-            QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "Event");
-        event << found.captured(1).toInt() << QStringLiteral("clicked")
-              << QVariant::fromValue(QDBusVariant(0)) << 0u;
-        ASSERT_TRUE(call(event));
-        runEventsFor(200);
-    };
-    refreshAvailable = false;
-    EXPECT_TRUE(aboutToShow()) << "a changed menu must be fetched again";
-    QRegularExpressionMatch found = refreshItem.match(menuLayout(service, menuPath));
-    ASSERT_TRUE(found.hasMatch()) << menuLayout(service, menuPath).toStdString();
-    EXPECT_EQ(found.captured(2), "false");
-    clickRefresh(found);
-    EXPECT_EQ(refreshes, 0);
-    refreshAvailable = true;
-    EXPECT_TRUE(aboutToShow());
-    EXPECT_FALSE(aboutToShow()) << "nothing changed since the last time";
-    found = refreshItem.match(menuLayout(service, menuPath));
-    ASSERT_TRUE(found.hasMatch()) << menuLayout(service, menuPath).toStdString();
-    EXPECT_EQ(found.captured(2), "true");
-    clickRefresh(found);
-    EXPECT_EQ(refreshes, 1);
+    // Refresh greyed out while a fetch runs, and back: each change reaches a host that has
+    // read the menu already as a changed property, and a click on a greyed entry does nothing.
+    MenuSignals heard(service, menuPath);
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled ? "enabled" : "greyed out");
+        heard.clear();
+        item.setRefreshEnabled(enabled);
+        ASSERT_TRUE(waitUntil([&] { return !heard.properties.empty(); }));
+        EXPECT_FALSE(aboutToShow(service, menuPath)) << "all was announced";
+        ASSERT_EQ(heard.properties.size(), 1u);
+        EXPECT_EQ(heard.properties[0].updated,
+                  (QMap<int, QVariantMap>{{refresh, {{"enabled", enabled}}}}));
+        EXPECT_TRUE(heard.layouts.empty()) << "no entry came or went";
+        clickEntry(service, menuPath, refresh);
+        EXPECT_EQ(refreshes, enabled ? 1 : 0);
+    }
 
     // An item the menu does not have is an error, not a value.
     QDBusMessage property =
@@ -287,8 +383,99 @@ TEST(StatusNotifierTray, MenuLabelsKeepUnderscoresAndAccessKeys) {
     menu.addAction(QStringLiteral("my_share && &more"));
     const QString path = QStringLiteral("/LabelTest");
     DBusMenuExporter exporter(&menu, QDBusConnection::sessionBus(), path);
-    const QString layout = menuLayout(QDBusConnection::sessionBus().baseService(), path);
-    EXPECT_TRUE(layout.contains("'label': <'my__share & _more'>")) << layout.toStdString();
+    EXPECT_EQ(entryLabels(menuEntries(QDBusConnection::sessionBus().baseService(), path)),
+              QStringList{"my__share & _more"});
+}
+
+// A host that has read the menu learns of each change: a changed property of an entry it knows
+// as that property alone (ItemsPropertiesUpdated), entries that come, go or change their kind
+// as a new layout (LayoutUpdated). Changes made together are announced together.
+TEST(StatusNotifierTray, MenuChangesReachTheHostAsPropertiesOrLayout) {
+    if (!hostIs("sni"))
+        GTEST_SKIP() << "needs a session bus (with-display --watcher)";
+    QMenu menu;
+    QAction* open = menu.addAction(QStringLiteral("Open"));
+    QAction* middle = menu.addSeparator();
+    QAction* quit = menu.addAction(QStringLiteral("Quit"));
+    QAction* help = nullptr;
+    // The exporter on a connection of its own, as the tray item has: its signals reach this
+    // test's connection through the bus.
+    QDBusConnection connection =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("menu-test"));
+    const QString path = QStringLiteral("/ChangeTest");
+    auto exporter = std::make_unique<DBusMenuExporter>(&menu, connection, path);
+    const QString service = connection.baseService();
+    const std::vector<MenuEntry> first = menuEntries(service, path);
+    ASSERT_EQ(first.size(), 3u);
+    const int openId = first[0].id, middleId = first[1].id, quitId = first[2].id;
+    MenuSignals heard(service, path);
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        QMap<int, QVariantMap> updated;
+        QMap<int, QStringList> removed;
+        bool layout;
+    };
+    const Case cases[] = {
+        {"label", [&] { open->setText("Op_en"); }, {{openId, {{"label", "Op__en"}}}}, {}, false},
+        {"greyed out",
+         [&] { quit->setEnabled(false); },
+         {{quitId, {{"enabled", false}}}},
+         {},
+         false},
+        // Qt disables a hidden action too.
+        {"hidden",
+         [&] { open->setVisible(false); },
+         {{openId, {{"visible", false}, {"enabled", false}}}},
+         {},
+         false},
+        {"two at once",
+         [&] {
+             open->setVisible(true);
+             quit->setEnabled(true);
+         },
+         {{openId, {{"visible", true}, {"enabled", true}}}, {quitId, {{"enabled", true}}}},
+         {},
+         false},
+        {"separator becomes an entry",
+         [&] {
+             middle->setSeparator(false);
+             middle->setText("Middle");
+         },
+         {{middleId, {{"label", "Middle"}, {"enabled", true}}}},
+         {{middleId, {"type"}}},
+         true},
+        {"entry added", [&] { help = menu.addAction("Help"); }, {}, {}, true},
+        {"entry removed", [&] { menu.removeAction(help); }, {}, {}, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        heard.clear();
+        test.change();
+        ASSERT_TRUE(waitUntil([&] { return !heard.properties.empty() || !heard.layouts.empty(); }));
+        // Its reply comes after every signal sent before it.
+        EXPECT_FALSE(aboutToShow(service, path)) << "all was announced";
+        if (test.updated.isEmpty() && test.removed.isEmpty()) {
+            EXPECT_TRUE(heard.properties.empty());
+        } else {
+            ASSERT_EQ(heard.properties.size(), 1u);
+            EXPECT_EQ(heard.properties[0].updated, test.updated);
+            EXPECT_EQ(heard.properties[0].removed, test.removed);
+        }
+        EXPECT_EQ(heard.layouts.size(), test.layout ? 1u : 0u);
+    }
+
+    // The menu's own preparation as the host is about to show it: what it changes goes out
+    // with the answer.
+    heard.clear();
+    QObject::connect(&menu, &QMenu::aboutToShow, [&] { quit->setEnabled(false); });
+    EXPECT_TRUE(aboutToShow(service, path)) << "a changed menu";
+    ASSERT_TRUE(waitUntil([&] { return !heard.properties.empty(); }));
+    EXPECT_EQ(heard.properties[0].updated,
+              (QMap<int, QVariantMap>{{quitId, {{"enabled", false}}}}));
+    exporter.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("menu-test"));
 }
 
 // The program's own wiring: a controller from the factory puts its item in the tray, shows a
@@ -302,8 +489,7 @@ TEST(StatusNotifierTray, FactoryControllerShowsAFailureAndLeavesWhenStopped) {
     const testing::ScopedSettingsStore settings(defaults);
     const qsizetype before = registeredItems().size();
 
-    auto controller = makeStatusController(
-        std::make_shared<QuotaNotifications>(std::make_shared<testing::RecordingNotifier>()));
+    auto controller = makeStatusController([](const FetchResult&) {});
     controller->start();
     ASSERT_TRUE(waitUntil([&] { return registeredItems().size() > before; }));
     const QString service = registeredItems().constLast();
@@ -382,7 +568,12 @@ TEST(XEmbedTray, IconDocksAndAClickTogglesThePopoverBelowIt) {
         else
             popover.show(PanelAnchor::trayItem);
     });
-    item.setMenuActions({[] {}, [] {}, [] {}}, [] { return false; });
+    item.setMenu({[&] {
+                      if (!popover.isShown())
+                          popover.show(PanelAnchor::trayItem);
+                  },
+                  [] {}, [] {}, [] {}});
+    item.setRefreshEnabled(false);
     item.setTitle(title(Status::approachHard, "103%"));
 
     ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
@@ -393,6 +584,28 @@ TEST(XEmbedTray, IconDocksAndAClickTogglesThePopoverBelowIt) {
         return !item.geometry().isEmpty() && tray.contains(item.geometry());
     })) << "the icon never docked";
     const QRect icon = item.geometry();
+
+    // The right button opens the menu: the panel first, refresh greyed out during a fetch.
+    click(icon.center(), 3);
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 6);
+    EXPECT_EQ(actions[0]->text().toStdString(), L("notify.action.open"));
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[2]->text().toStdString(), L("button.refresh"));
+    EXPECT_FALSE(actions[2]->isEnabled());
+    EXPECT_EQ(actions[3]->text().toStdString(), L("button.preferences"));
+    EXPECT_TRUE(actions[4]->isSeparator());
+    EXPECT_EQ(actions[5]->text().toStdString(), L("button.quit"));
+    item.setRefreshEnabled(true);
+    EXPECT_TRUE(actions[2]->isEnabled()) << "refresh once the fetch has ended";
+
+    // Choosing the first entry with the pointer shows the popover.
+    click(menu->mapToGlobal(menu->actionGeometry(menu->actions()[0]).center()));
+    EXPECT_TRUE(waitUntil([&] { return popover.isShown(); })) << "the menu did not show the panel";
+    EXPECT_EQ(clicks, 0);
+    popover.close();
 
     click(icon.center());
     ASSERT_TRUE(waitUntil([&] { return popover.isShown(); }))
@@ -413,16 +626,6 @@ TEST(XEmbedTray, IconDocksAndAClickTogglesThePopoverBelowIt) {
     ASSERT_TRUE(waitUntil([&] { return popover.isShown(); }));
     click(QPoint(200, 500));
     EXPECT_TRUE(waitUntil([&] { return !popover.isShown(); }));
-
-    // The right button opens the menu, with refresh greyed out during a fetch.
-    click(icon.center(), 3);
-    ASSERT_TRUE(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
-    const auto actions = qobject_cast<QMenu*>(QApplication::activePopupWidget())->actions();
-    ASSERT_EQ(actions.size(), 4);
-    EXPECT_EQ(actions[0]->text().toStdString(), L("button.refresh"));
-    EXPECT_FALSE(actions[0]->isEnabled());
-    EXPECT_EQ(actions[3]->text().toStdString(), L("button.quit"));
-    QApplication::activePopupWidget()->close();
 
     // A panel with a StatusNotifierItem watcher starts later (a desktop's own tray comes up
     // after a plain one): the item moves there and leaves the XEmbed tray.
