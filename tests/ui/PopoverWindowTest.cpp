@@ -16,12 +16,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace larchwell {
 namespace {
@@ -353,6 +355,32 @@ TEST(PopoverWindow, BesideTheItemALayerSurfaceUnderTheHostsClick) {
     EXPECT_EQ(popover.presentation(), PanelPresentation::layerSurface);
     EXPECT_TRUE(waitFor([] { return swayWindow().isEmpty(); }, 10'000))
         << "the normal window stayed beside the layer surface";
+
+    // A question is a window of its own, under the layer that catches clicks elsewhere: the
+    // panel makes way at once, and a click reaches the question's button.
+    std::optional<bool> answer;
+    popover.confirm({"Empty the trash?", "Gone for good.", "Empty", "Cancel"},
+                    [&](bool confirmed) { answer = confirmed; });
+    EXPECT_FALSE(popover.isShown()) << "the layer surface stayed over the question";
+    QWidget* question = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("confirmation") && top->isVisible())
+            question = top;
+    ASSERT_NE(question, nullptr);
+    const QJsonObject dialog = shownSwayWindow();
+    ASSERT_FALSE(dialog.isEmpty()) << "sway never showed the question";
+    const QJsonObject frame = dialog.value(QStringLiteral("rect")).toObject();
+    const QJsonObject content = dialog.value(QStringLiteral("window_rect")).toObject();
+    const QPoint inside(
+        frame.value(QStringLiteral("x")).toInt() + content.value(QStringLiteral("x")).toInt(),
+        frame.value(QStringLiteral("y")).toInt() + content.value(QStringLiteral("y")).toInt());
+    const auto* cancel = static_cast<QMessageBox*>(question)->escapeButton();
+    ASSERT_NE(cancel, nullptr);
+    swayClick(inside + cancel->mapTo(question, cancel->rect().center()));
+    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }, 10'000))
+        << "a click on the question's button did not reach it";
+    EXPECT_EQ(answer, false);
+
     popover.close();
     EXPECT_FALSE(popover.isShown());
     keyboard.kill();

@@ -93,7 +93,8 @@ TEST_F(QuotaNotificationsTest, NamesTheLargerUsageAndOpensThePanel) {
               L("notify.body", L("gauge.files"), formatPercent(90, en), L("usage.of_nagging")));
     EXPECT_EQ(shown.urgency, Urgency::normal);
     EXPECT_EQ(shown.actions, (std::vector<Notification::Action>{
-                                 {NotificationAction::openPanel, L("notify.action.open")}}));
+                                 {NotificationAction::openPanel, L("notify.action.open")},
+                                 {NotificationAction::examine, L("notify.action.examine")}}));
 
     // Space wins a tie; the percentage follows the locale's digits and spacing.
     quota.objects = Dimension{150, 100, 200, "soft"};

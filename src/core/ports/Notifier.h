@@ -9,7 +9,7 @@
 namespace larchwell {
 
 // What choosing an action of a notification asks for.
-enum class NotificationAction { openPanel, openPreferences };
+enum class NotificationAction { openPanel, openPreferences, examine };
 
 struct Notification {
     // A new notification replaces the one of its kind that is still shown.

@@ -3,6 +3,7 @@
 // Shown beside the tray item, or, where no tray shows the item, as a window of its own.
 
 #include "PanelContent.h"
+#include "TrashLine.h"
 
 #include <functional>
 
@@ -13,6 +14,9 @@ struct PanelActions {
     std::function<void()> refresh;
     std::function<void()> preferences;
     std::function<void()> quit;
+    // The action row's "Examine…" and the trash line's "Empty…".
+    std::function<void()> examine = nullptr;
+    std::function<void()> emptyTrash = nullptr;
 };
 
 // Where the panel is asked for: next to the tray item, or on its own because no tray shows
@@ -33,6 +37,10 @@ class Popover {
     virtual void close() = 0;
     // Fits the popover to the panel's content.
     virtual void resizeToContent() = 0;
+    virtual void setTrashLine(const PanelTrashLine& line) = 0;
+    // Asks in a dialog over the panel; `answer` runs later on the main thread, with whether
+    // the user went ahead.
+    virtual void confirm(const Confirmation& question, std::function<void(bool)> answer) = 0;
 };
 
 } // namespace larchwell

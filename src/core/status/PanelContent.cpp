@@ -166,4 +166,8 @@ PanelLine offlineNotice() {
     return {L("error.offline_paused"), PanelColor::semantic(Kind::secondaryLabel), true};
 }
 
+PanelLine examineFailedNotice() {
+    return {L("examine.failed"), PanelColor::semantic(Kind::systemRed), true};
+}
+
 } // namespace larchwell

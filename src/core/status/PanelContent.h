@@ -82,4 +82,7 @@ std::string failureDescription(const QuotaError& error);
 // The error line while the network is down and polling is paused.
 PanelLine offlineNotice();
 
+// The error line when no program could show the share's folder.
+PanelLine examineFailedNotice();
+
 } // namespace larchwell

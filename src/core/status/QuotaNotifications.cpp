@@ -51,7 +51,8 @@ Notification quotaNotification(const Quota& quota, Status worst, const Locale& l
     notification.summary = label(worst);
     notification.urgency =
         worst == Status::hard ? Notification::Urgency::critical : Notification::Urgency::normal;
-    notification.actions = {openPanelAction()};
+    notification.actions = {openPanelAction(),
+                            {NotificationAction::examine, L("notify.action.examine")}};
 
     // The larger percentage, space first, as the title shows it.
     const std::optional<Usage> space = usagePercent(quota.space);

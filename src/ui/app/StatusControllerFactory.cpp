@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "Clock.h"
 #include "CurlHttpSession.h"
+#include "GioDesktopPrograms.h"
 #include "GioPathMonitor.h"
 #include "PopoverWindow.h"
 #include "PreferencesWindowController.h"
@@ -10,6 +11,7 @@
 #include "QtTimerScheduler.h"
 #include "SecretServiceStore.h"
 #include "SerialQueue.h"
+#include "TrashWorker.h"
 #include "TrayStatusItem.h"
 
 #include <QCoreApplication>
@@ -63,7 +65,8 @@ class DesktopApplication final : public Application {
 } // namespace
 
 std::shared_ptr<StatusController>
-makeStatusController(std::function<void(const FetchResult&)> resultShown) {
+makeStatusController(std::function<void(const FetchResult&)> resultShown,
+                     std::function<std::optional<Mount>()> homeShare) {
     const std::string identifier(applicationIdentifier());
     auto mainQueue = std::make_shared<QtMainQueue>();
     auto keychain = std::make_shared<SecretServiceStore>();
@@ -94,6 +97,9 @@ makeStatusController(std::function<void(const FetchResult&)> resultShown) {
         },
         std::make_shared<DesktopApplication>(preferences),
         std::move(resultShown),
+        std::move(homeShare),
+        std::make_shared<GioDesktopPrograms>(),
+        std::make_shared<TrashWorker>(mainQueue),
     });
 }
 

@@ -60,6 +60,7 @@ class StartedController final : public AppDelegate::Controller {
     void refresh() override { controller_->refreshClicked(); }
     void reveal() override { controller_->reveal(); }
     void preferencesSaved() override { controller_->preferencesSaved(); }
+    void examine() override { controller_->examine(); }
     std::optional<QuotaSearchResult> searchResult() const override {
         return controller_->searchResult();
     }
@@ -224,17 +225,24 @@ int runInstance(Requests& requests, std::optional<ApplicationRequest> own, Quota
     // service is reported once.
     const auto notifier = std::make_shared<DBusNotifier>();
     const auto notifications = std::make_shared<QuotaNotifications>(notifier);
+    // The delegate knows the mounts; its controllers ask it for the home share.
+    const auto delegate = std::make_shared<std::weak_ptr<AppDelegate>>();
+    const auto homeShare = [delegate]() -> std::optional<Mount> {
+        const auto self = delegate->lock();
+        return self ? self->homeShare() : std::nullopt;
+    };
     const auto launching = AppDelegate::create(
         std::move(mounts.table), std::move(mounts.events),
-        [notifications, &quota] {
+        [notifications, homeShare, &quota] {
             auto shown = [notifications, &quota](const FetchResult& result) {
                 notifications->observe(result);
                 quota.publish(resultSummary(result, currentLocale(), SystemClock().now()));
             };
-            return std::make_unique<StartedController>(makeStatusController(std::move(shown)),
-                                                       quota);
+            return std::make_unique<StartedController>(
+                makeStatusController(std::move(shown), homeShare), quota);
         },
         makePreferencesWindow);
+    *delegate = launching;
     // A notification outlives the controller that sent it: its actions go to the delegate.
     notifier->setActionHandler([weak = std::weak_ptr<AppDelegate>(launching)](auto action) {
         if (const auto self = weak.lock())

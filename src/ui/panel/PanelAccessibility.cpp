@@ -99,17 +99,18 @@ class LimitsTableAccessible final : public QAccessibleWidget, public QAccessible
         return QAccessibleWidget::interface_cast(type);
     }
 
-    int childCount() const override { return static_cast<int>(cells().size()); }
+    // The cells, then the buttons among them.
+    int childCount() const override { return static_cast<int>(children().size()); }
     QAccessibleInterface* child(int index) const override {
-        const QList<QLabel*> cells = this->cells();
-        return index >= 0 && index < cells.size()
-                   ? QAccessible::queryAccessibleInterface(cells[index])
+        const QList<QWidget*> children = this->children();
+        return index >= 0 && index < children.size()
+                   ? QAccessible::queryAccessibleInterface(children[index])
                    : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         if (!child)
             return -1;
-        return static_cast<int>(cells().indexOf(qobject_cast<QLabel*>(child->object())));
+        return static_cast<int>(children().indexOf(qobject_cast<QWidget*>(child->object())));
     }
 
     QAccessibleInterface* cellAt(int row, int column) const override {
@@ -148,6 +149,13 @@ class LimitsTableAccessible final : public QAccessibleWidget, public QAccessible
     // Null while the table is being destroyed, when a screen reader may still ask.
     LimitsTable* table() const { return qobject_cast<LimitsTable*>(widget()); }
     QList<QLabel*> cells() const { return table() ? cellsOf(*table()) : QList<QLabel*>(); }
+    QList<QWidget*> children() const {
+        const QList<QLabel*> cells = this->cells();
+        QList<QWidget*> children(cells.begin(), cells.end());
+        if (table())
+            children += table()->controls();
+        return children;
+    }
     QList<LimitsTable::Row> rows() const {
         return table() ? table()->rows() : QList<LimitsTable::Row>();
     }

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <array>
@@ -115,6 +116,7 @@ PanelView::PanelView(QWidget* parent) : QWidget(parent) {
     separator->setFrameShadow(QFrame::Sunken);
 
     buildTable();
+    trashRow = buildTrashRow();
     errorLabel = wrapLabel(this, "errorLabel");
     credLabel = wrapLabel(this, "credLabel");
 
@@ -125,6 +127,7 @@ PanelView::PanelView(QWidget* parent) : QWidget(parent) {
     outer->addLayout(gauges);
     outer->addWidget(separator);
     outer->addWidget(grid);
+    outer->addWidget(trashRow);
     outer->addWidget(errorLabel);
     outer->addWidget(credLabel);
 
@@ -202,10 +205,17 @@ void PanelView::buildTable() {
     secondaryLabels.append(actionLabel);
     actionValue = makeLabel(grid, dash, 12, false, "actionValue");
     place(actionLabel, 0, 0);
-    gridLayout->addWidget(actionValue, 0, 1, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    gridLayout->addWidget(actionValue, 0, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
     grid->setActionRow(actionLabel, actionValue);
+    examineButton = new QPushButton(qs(L("button.examine")), grid);
+    examineButton->setObjectName(QStringLiteral("examineButton"));
+    examineButton->setFont(panelFont(this, 12, false));
+    connect(examineButton, &QPushButton::clicked, this, &PanelView::examineClicked);
+    place(examineButton, 0, 3);
+    grid->setActionButton(examineButton);
     actionLabel->hide();
     actionValue->hide();
+    examineButton->hide();
 
     LimitsTable::Row headers{};
     int column = 0;
@@ -240,12 +250,41 @@ void PanelView::buildTable() {
     figureRow(3, "gauge.files", {&flU, &flS, &flH}, {"flU", "flS", "flH"});
 }
 
+// The share's trash and its "Empty…": hidden until the trash holds more than a little.
+QWidget* PanelView::buildTrashRow() {
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("trashRow"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(gridColumnSpacing);
+    trashLabel = makeLabel(row, {}, 12, false, "trashLabel");
+    trashLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    secondaryLabels.append(trashLabel);
+    emptyTrashButton = new QPushButton(qs(L("trash.empty")), row);
+    emptyTrashButton->setObjectName(QStringLiteral("emptyTrashButton"));
+    emptyTrashButton->setFont(panelFont(this, 12, false));
+    // The button names what it empties for a screen reader that reads it alone.
+    connect(emptyTrashButton, &QPushButton::clicked, this, &PanelView::emptyTrashClicked);
+    layout->addWidget(trashLabel, 1);
+    layout->addWidget(emptyTrashButton, 0, Qt::AlignVCenter);
+    row->hide();
+    return row;
+}
+
+void PanelView::setTrashLine(const PanelTrashLine& line) {
+    trashLabel->setText(qs(line.text));
+    emptyTrashButton->setAccessibleDescription(trashLabel->text());
+    emptyTrashButton->setEnabled(line.emptyEnabled);
+    trashRow->setVisible(line.visible);
+}
+
 void PanelView::apply(const PanelContent& next) {
     content = next;
     titleLabel->setText(qs(content.heading));
     actionValue->setText(qs(content.actionText));
     actionLabel->setVisible(content.actionRowVisible);
     actionValue->setVisible(content.actionRowVisible);
+    examineButton->setVisible(content.actionRowVisible);
     for (const auto& [label, cell] : cells())
         label->setText(qs(cell->text));
     setErrorLine(content.errorLine);

@@ -4,6 +4,7 @@
 // shows what PanelContent decided.
 
 #include "PanelContent.h"
+#include "TrashLine.h"
 
 #include <QWidget>
 #include <array>
@@ -11,6 +12,7 @@
 
 class QGridLayout;
 class QLabel;
+class QPushButton;
 
 class QHBoxLayout;
 
@@ -32,6 +34,8 @@ class PanelView final : public QWidget {
     // Rewrites the error line alone (the offline notice, or hiding it).
     void setErrorLine(const PanelLine& line);
     void setRefreshEnabled(bool enabled);
+    // The share's trash under the table, with its "Empty…" button.
+    void setTrashLine(const PanelTrashLine& line);
     // Gives the keyboard to the first button that takes it, as the popover opens.
     void focusFirstButton();
 
@@ -42,6 +46,8 @@ class PanelView final : public QWidget {
     void refreshClicked();
     void preferencesClicked();
     void quitClicked();
+    void examineClicked();
+    void emptyTrashClicked();
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -51,6 +57,7 @@ class PanelView final : public QWidget {
     QHBoxLayout* buildHeader();
     QHBoxLayout* buildGauges();
     void buildTable();
+    QWidget* buildTrashRow();
     void applyFixedColors();
     void applyContentColors();
     std::array<std::pair<QLabel*, const PanelCell*>, 6> cells() const;
@@ -67,6 +74,10 @@ class PanelView final : public QWidget {
     QGridLayout* gridLayout;
     QLabel* actionLabel;
     QLabel* actionValue;
+    QPushButton* examineButton;
+    QWidget* trashRow;
+    QLabel* trashLabel;
+    QPushButton* emptyTrashButton;
     QLabel *spU, *spS, *spH;
     QLabel *flU, *flS, *flH;
     QLabel* errorLabel;

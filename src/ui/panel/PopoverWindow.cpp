@@ -8,6 +8,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -93,6 +95,8 @@ void PopoverWindow::buildPanel(PanelActions actions) {
     wire(&PanelView::refreshClicked, std::move(actions.refresh));
     wire(&PanelView::preferencesClicked, std::move(actions.preferences));
     wire(&PanelView::quitClicked, std::move(actions.quit));
+    wire(&PanelView::examineClicked, std::move(actions.examine));
+    wire(&PanelView::emptyTrashClicked, std::move(actions.emptyTrash));
     // Tooltips are held back on a layer surface (eventFilter).
     for (QWidget* child : panel_->findChildren<QWidget*>())
         child->installEventFilter(this);
@@ -218,6 +222,38 @@ void PopoverWindow::resizeToContent() {
         place();
     else if (presentation_ == PanelPresentation::layerSurface)
         placement_->resize(current_->size());
+}
+
+void PopoverWindow::setTrashLine(const PanelTrashLine& line) {
+    if (panel_)
+        panel_->setTrashLine(line);
+}
+
+// A window of its own, not a child of the popup: a popup loses its grab, and closes, as the
+// dialog takes the keyboard. The layer surface closes at once, not when it loses the keyboard a
+// moment later: meanwhile the layer that catches clicks elsewhere lies over the dialog. The
+// answer comes after the dialog has gone.
+void PopoverWindow::confirm(const Confirmation& question, std::function<void(bool)> answer) {
+    if (presentation_ == PanelPresentation::layerSurface)
+        hideHost(current_);
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(question.title),
+                                QString::fromStdString(question.title));
+    box->setObjectName(QStringLiteral("confirmation"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QString::fromStdString(question.text));
+    QPushButton* confirm =
+        box->addButton(QString::fromStdString(question.confirm), QMessageBox::DestructiveRole);
+    QPushButton* cancel =
+        box->addButton(QString::fromStdString(question.cancel), QMessageBox::RejectRole);
+    // Deleting is never what Return does by accident.
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [box, confirm, answer = std::move(answer)] {
+        if (answer)
+            answer(box->clickedButton() == confirm);
+    });
+    box->open();
 }
 
 // A fixed size: the panel's own, and the reason a tiling compositor floats the window rather

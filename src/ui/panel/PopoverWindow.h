@@ -49,6 +49,8 @@ class PopoverWindow final : public QObject, public Popover {
     void show(PanelAnchor anchor) override;
     void close() override;
     void resizeToContent() override;
+    void setTrashLine(const PanelTrashLine& line) override;
+    void confirm(const Confirmation& question, std::function<void(bool)> answer) override;
 
     // The window that holds the panel: the one shown last, or the first choice's before any.
     QWidget* window() const { return current_; }

@@ -125,6 +125,7 @@ void TrayStatusItem::setMenu(StatusItemMenu menu) {
     refresh_ = add("button.refresh", std::move(menu.refresh));
     refresh_->setEnabled(refreshEnabled_);
     add("button.preferences", std::move(menu.preferences));
+    add("button.examine", std::move(menu.examine));
     menu_->addSeparator();
     add("button.quit", std::move(menu.quit));
 }
