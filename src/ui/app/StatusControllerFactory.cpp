@@ -86,7 +86,8 @@ std::shared_ptr<StatusController> makeStatusController(ControllerLinks links) {
 
     auto statusItem = std::make_unique<TrayStatusItem>();
     TrayStatusItem* tray = statusItem.get();
-    auto popover = std::make_unique<PopoverWindow>([tray] { return tray->geometry(); });
+    auto popover = std::make_unique<PopoverWindow>(
+        [tray] { return TrayItemPlace(tray->geometry(), tray->hostClick()); });
     auto preferences = std::make_shared<QPointer<QWidget>>();
 
     return StatusController::create({

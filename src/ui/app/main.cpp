@@ -11,6 +11,7 @@
 #include "ConsoleOutput.h"
 #include "DBusNotifier.h"
 #include "DisplayConnection.h"
+#include "LayerShellPlacement.h"
 #include "Localization.h"
 #include "PanelAccessibility.h"
 #include "QtMainQueue.h"
@@ -121,6 +122,8 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv, bool w
     // Before anything asks Qt for the application's accessible interface, which is made once: a
     // screen reader at login must find the popover when it first opens.
     installPanelAccessibility();
+    // While no other thread reads the environment.
+    LayerShellPlacement::allowRolelessWindows();
     auto application = std::make_unique<QApplication>(argc, argv);
     // The Wayland app id and the desktop entry's name: task bars group the windows under it.
     QApplication::setDesktopFileName(QString::fromUtf8(applicationIdentifier()));
