@@ -205,9 +205,10 @@ StatusNotifierItem::StatusNotifierItem(QMenu* menu, Actions actions)
         asked->deleteLater();
         // Answered after any change of owner the bus sent before it: the newer word.
         const QDBusPendingReply<bool> owned = *asked;
-        if (owned.isValid() &&
-            (watcher_ == Watcher::unknown || (watcher_ == Watcher::present) != owned.value()))
-            watcherOwner(owned.value());
+        // A bus that cannot say leaves what it said before, or none: the XEmbed icon then.
+        const bool present = owned.isValid() ? owned.value() : watcher_ == Watcher::present;
+        if (watcher_ == Watcher::unknown || (watcher_ == Watcher::present) != present)
+            watcherOwner(present);
     });
 }
 
