@@ -114,6 +114,7 @@ const std::map<std::string, std::string> programKeys = {
     {"app.unknown_option", "@"},
     {"app.unexpected_value", "@"},
     {"app.bus_name_refused", "@@"},
+    {"app.bus_name_taken", "@"},
     {"app.forward_failed", "@"},
     {"app.display_unreachable", "@"},
     {"app.notifications_unavailable", "@@"},

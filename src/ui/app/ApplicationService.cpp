@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QMetaObject>
+#include <unistd.h>
 
 namespace larchwell {
 namespace {
@@ -62,23 +63,42 @@ ApplicationService::ApplicationService(const QString& identifier,
         return;
     // Exported before the name is taken, so a call that follows the name finds the object.
     bus_.registerVirtualObject(objectPath(identifier_), &object_);
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-        bus_.interface()->registerService(identifier_, QDBusConnectionInterface::DontQueueService,
-                                          QDBusConnectionInterface::DontAllowReplacement);
-    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
-        role_ = Role::primary;
-        return;
+    role_ = takeName();
+    if (role_ != Role::primary)
+        bus_.unregisterObject(objectPath(identifier_));
+}
+
+ApplicationService::Role ApplicationService::takeName() {
+    QDBusConnectionInterface* bus = bus_.interface();
+    // Twice: an owner may quit between the bus's answer and the question who it is.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+            bus->registerService(identifier_, QDBusConnectionInterface::DontQueueService,
+                                 QDBusConnectionInterface::DontAllowReplacement);
+        if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
+            return Role::primary;
+        // A bus that refuses the name (its policy, a sandbox) or does not answer leaves this
+        // start running alone.
+        if (!reply.isValid()) {
+            printLine(L("app.bus_name_refused", identifier_.toStdString(),
+                        reply.error().message().toStdString()));
+            return Role::refused;
+        }
+        const QDBusReply<QString> owner = bus->serviceOwner(identifier_);
+        if (!owner.isValid())
+            continue;
+        // Only this user's instance gets this start's request and activation token: another
+        // user's process holding the name first is no instance of ours. Asked of the owner's
+        // unique name, which the request then goes to, so no later owner can take it.
+        const QDBusReply<uint> uid = bus->serviceUid(owner.value());
+        if (uid.isValid() && uid.value() == getuid()) {
+            owner_ = owner.value();
+            return Role::secondary;
+        }
+        break;
     }
-    bus_.unregisterObject(objectPath(identifier_));
-    // Only a name that another process owns makes this start hand over; a bus that refuses
-    // the name (its policy, a sandbox) or does not answer leaves it running alone.
-    if (reply.isValid()) {
-        role_ = Role::secondary;
-        return;
-    }
-    printLine(L("app.bus_name_refused", identifier_.toStdString(),
-                reply.error().message().toStdString()));
-    role_ = Role::refused;
+    printLine(L("app.bus_name_taken", identifier_.toStdString()));
+    return Role::refused;
 }
 
 ApplicationService::~ApplicationService() {
@@ -91,7 +111,7 @@ ApplicationService::~ApplicationService() {
 bool ApplicationService::forward(ApplicationRequest request) const {
     const QString action = actionName(request);
     QDBusMessage call = QDBusMessage::createMethodCall(
-        identifier_, objectPath(identifier_), interfaceName,
+        owner_, objectPath(identifier_), interfaceName,
         action.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("ActivateAction"));
     if (action.isEmpty())
         call << ownPlatformData();

@@ -1,7 +1,7 @@
 #pragma once
 // One instance per session: the first start owns the application identifier's name on the
 // session bus and answers org.freedesktop.Application there (what launchers, gapplication and
-// KDBusService call); a later start hands its request to it.
+// KDBusService call); a later start hands its request to it, if it runs as the same user.
 
 #include "ApplicationObject.h"
 #include "ApplicationRequest.h"
@@ -22,9 +22,10 @@ class ApplicationService final : public QObject, public BusInterface {
   public:
     enum class Role {
         primary,   // owns the name; requests arrive through the handler
-        secondary, // another process owns it
+        secondary, // another process of this user owns it
         alone,     // no session bus: runs without one
-        refused,   // the bus did not give the name (said on stderr): runs alone
+        refused,   // the bus did not give the name, or another user's process owns it (said
+                   // on stderr): runs alone
     };
 
     // The object path of an application identifier: "/" and the identifier with its dots as
@@ -50,6 +51,8 @@ class ApplicationService final : public QObject, public BusInterface {
     QDBusMessage call(const QDBusMessage& message) override;
 
   private:
+    // Asks for the name: the role it gives, said on stderr where it is not ours.
+    Role takeName();
     // Runs the request with the caller's activation token, if it gave a plausible one.
     void perform(ApplicationRequest request, std::optional<QByteArray> token);
 
@@ -58,6 +61,8 @@ class ApplicationService final : public QObject, public BusInterface {
     ApplicationObject object_;
     std::function<void(ApplicationRequest)> handle_;
     Role role_ = Role::alone;
+    // The unique name of this user's instance, for a secondary start.
+    QString owner_;
 };
 
 } // namespace larchwell

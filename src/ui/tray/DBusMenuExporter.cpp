@@ -1,5 +1,8 @@
 #include "DBusMenuExporter.h"
 
+#include "BusCaller.h"
+#include "BusProperties.h"
+
 #include <QAction>
 #include <QActionEvent>
 #include <QDBusAbstractAdaptor>
@@ -145,34 +148,45 @@ class DBusMenuAdaptor final : public QDBusAbstractAdaptor {
   public slots:
     uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                    larchwell::DBusMenuLayout& layout) {
+        if (!exporter_->callerIsThisUser())
+            return 0;
         layout = exporter_->layout(parentId, recursionDepth, propertyNames);
         return exporter_->revision();
     }
     QList<larchwell::DBusMenuItem> GetGroupProperties(const QList<int>& ids,
                                                       const QStringList& propertyNames) {
         QList<DBusMenuItem> items;
+        if (!exporter_->callerIsThisUser())
+            return items;
         for (const int id : ids)
             items.push_back({id, exporter_->properties(id, propertyNames)});
         return items;
     }
     QDBusVariant GetProperty(int id, const QString& name) {
+        if (!exporter_->callerIsThisUser())
+            return {};
         return exporter_->propertyValue(id, name);
     }
     void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
-        exporter_->menuEvent(id, eventId);
+        if (exporter_->callerIsThisUser())
+            exporter_->menuEvent(id, eventId);
     }
     // The ids it does not know.
     QList<int> EventGroup(const QList<larchwell::DBusMenuEvent>& events) {
         QList<int> unknown;
+        if (!exporter_->callerIsThisUser())
+            return unknown;
         for (const DBusMenuEvent& event : events) {
             if (!exporter_->menuEvent(event.id, event.eventId))
                 unknown.push_back(event.id);
         }
         return unknown;
     }
-    bool AboutToShow(int id) { return exporter_->aboutToShow(id); }
+    bool AboutToShow(int id) { return exporter_->callerIsThisUser() && exporter_->aboutToShow(id); }
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& unknown) {
         QList<int> updates;
+        if (!exporter_->callerIsThisUser())
+            return updates;
         for (const int id : ids) {
             if (exporter_->properties(id, {}).isEmpty())
                 unknown.push_back(id);
@@ -226,6 +240,7 @@ QVariantMap only(const QVariantMap& all, const QStringList& names) {
 DBusMenuExporter::DBusMenuExporter(QMenu* menu, QDBusConnection connection, const QString& path)
     : menu_(menu), connection_(std::move(connection)), path_(path),
       adaptor_(new DBusMenuAdaptor(this)) {
+    new BusProperties(this, *this);
     qDBusRegisterMetaType<DBusMenuLayout>();
     qDBusRegisterMetaType<DBusMenuItem>();
     qDBusRegisterMetaType<QList<DBusMenuItem>>();
@@ -289,6 +304,10 @@ QDBusVariant DBusMenuExporter::propertyValue(int id, const QString& name) {
         return QDBusVariant(value);
     sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no such item or property"));
     return {};
+}
+
+bool DBusMenuExporter::callerIsThisUser() const {
+    return larchwell::callerIsThisUser(*this);
 }
 
 bool DBusMenuExporter::aboutToShow(int id) {

@@ -2,7 +2,7 @@
 // A QMenu exported over com.canonical.dbusmenu, so that a StatusNotifierItem host draws the
 // menu itself: the actions' labels, enabled states and separators; a click in the host
 // triggers the action. Changed properties go out as ItemsPropertiesUpdated, a changed set of
-// items as LayoutUpdated.
+// items as LayoutUpdated. Only this user's processes may call it or read it.
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -19,7 +19,8 @@ namespace larchwell {
 class DBusMenuAdaptor;
 struct DBusMenuLayout;
 
-// QDBusContext: Qt gives an adaptor's calls the context of the object the adaptor belongs to.
+// QDBusContext: Qt gives an adaptor's calls the context of the object the adaptor belongs to,
+// where the caller is checked.
 class DBusMenuExporter final : public QObject, protected QDBusContext {
     Q_OBJECT
 
@@ -34,6 +35,8 @@ class DBusMenuExporter final : public QObject, protected QDBusContext {
   private:
     friend class DBusMenuAdaptor;
 
+    // Whether the call being delivered is this user's; another's gets an error reply.
+    bool callerIsThisUser() const;
     uint revision() const { return revision_; }
     // The item `id` (0: the menu itself) and its children to `depth` levels (-1: all).
     DBusMenuLayout layout(int id, int depth, const QStringList& names);

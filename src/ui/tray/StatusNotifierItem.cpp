@@ -1,5 +1,7 @@
 #include "StatusNotifierItem.h"
 
+#include "BusCaller.h"
+#include "BusProperties.h"
 #include "DBusMenuExporter.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QTimer>
 #include <QUuid>
@@ -74,6 +77,8 @@ const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
 const QString menuPath = QStringLiteral("/MenuBar");
+// A watcher answers a registration at once; one that does not is asked again after this.
+constexpr int registrationTimeoutMs = 5000;
 
 SniImage sniImage(const QImage& image) {
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
@@ -140,7 +145,7 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     // A middle click: as a left one.
     void SecondaryActivate(int x, int y) { activate(QPoint(x, y)); }
     void ContextMenu(int, int) { run(item_->actions().contextMenu); }
-    void Scroll(int, const QString&) {}
+    void Scroll(int, const QString&) { callerIsThisUser(*item_); }
 
   signals:
     void NewTitle();
@@ -151,12 +156,13 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
   private:
     // After the reply: what a click does may take its time.
     void activate(QPoint at) {
-        if (const auto& action = item_->actions().activate)
+        const auto& action = item_->actions().activate;
+        if (callerIsThisUser(*item_) && action)
             QTimer::singleShot(0, item_, [action, at] { action(at); });
     }
 
     void run(const std::function<void()>& action) {
-        if (action)
+        if (callerIsThisUser(*item_) && action)
             QTimer::singleShot(0, item_, action);
     }
 
@@ -179,27 +185,42 @@ StatusNotifierItem::StatusNotifierItem(QMenu* menu, Actions actions)
     if (!connection_->isConnected())
         return;
     adaptor_ = new StatusNotifierItemAdaptor(this);
+    new BusProperties(this, *this);
     connection_->registerObject(itemPath, this, QDBusConnection::ExportAdaptors);
     menu_ = std::make_unique<DBusMenuExporter>(menu, *connection_, menuPath);
 
-    // Watched before the first registration, so a watcher coming up in between is not missed.
-    watcher_ = std::make_unique<QDBusServiceWatcher>(watcherService, *connection_,
-                                                     QDBusServiceWatcher::WatchForRegistration);
-    connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, [this] {
-        registerWithWatcher();
-        emit watcherAppeared();
-    });
+    retry_.setSingleShot(true);
+    retry_.setInterval(200);
+    connect(&retry_, &QTimer::timeout, this, &StatusNotifierItem::sendRegistration);
+    // Watched before the bus is asked, so a watcher coming or going in between is not missed;
+    // nothing here waits for the bus, which a flood can keep busy for seconds.
+    watcher_ = Watcher::unknown;
+    watcherOwner_ = std::make_unique<QDBusServiceWatcher>(watcherService, *connection_,
+                                                          QDBusServiceWatcher::WatchForOwnerChange);
+    connect(watcherOwner_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) {
+                watcherOwner(!owner.isEmpty());
+            });
     // A watcher may own its name before its host is up, and a host may come and go while the
     // watcher stays: register again whenever a host does.
     connection_->connect(watcherService, watcherPath, watcherService,
                          QStringLiteral("StatusNotifierHostRegistered"), this,
                          SLOT(hostRegistered()));
-    if (watcherPresent())
-        registerWithWatcher();
+    auto* asked = new QDBusPendingCallWatcher(
+        connection_->interface()->asyncCall(QStringLiteral("NameHasOwner"), watcherService), this);
+    connect(asked, &QDBusPendingCallWatcher::finished, this, [this, asked] {
+        asked->deleteLater();
+        // Answered after any change of owner the bus sent before it: the newer word.
+        const QDBusPendingReply<bool> owned = *asked;
+        // A bus that cannot say leaves what it said before, or none: the XEmbed icon then.
+        const bool present = owned.isValid() ? owned.value() : watcher_ == Watcher::present;
+        if (watcher_ == Watcher::unknown || (watcher_ == Watcher::present) != present)
+            watcherOwner(present);
+    });
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-    watcher_.reset();
+    watcherOwner_.reset();
     menu_.reset();
     if (connection_->isConnected())
         connection_->unregisterObject(itemPath);
@@ -207,9 +228,16 @@ StatusNotifierItem::~StatusNotifierItem() {
     QDBusConnection::disconnectFromBus(connectionName_);
 }
 
-bool StatusNotifierItem::watcherPresent() const {
-    const QDBusConnectionInterface* bus = connection_->interface();
-    return bus && bus->isServiceRegistered(watcherService);
+void StatusNotifierItem::watcherOwner(bool owned) {
+    watcher_ = owned ? Watcher::present : Watcher::absent;
+    if (!owned) {
+        retry_.stop();
+        emit watcherGone();
+        return;
+    }
+    // A new owner, even straight after another, is a watcher that knows nothing of the item.
+    registerWithWatcher();
+    emit watcherAppeared();
 }
 
 void StatusNotifierItem::setIcon(const QList<QImage>& images) {
@@ -230,18 +258,37 @@ void StatusNotifierItem::hostRegistered() {
     registerWithWatcher();
 }
 
-void StatusNotifierItem::registerWithWatcher(int attempt) {
+void StatusNotifierItem::registerWithWatcher() {
+    attempt_ = 0;
+    sendRegistration();
+}
+
+void StatusNotifierItem::sendRegistration() {
+    retry_.stop();
+    if (registering_) {
+        registerAgain_ = true;
+        return;
+    }
+    registering_ = true;
     QDBusMessage call = QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
                                                        "RegisterStatusNotifierItem");
     call << connection_->baseService();
-    auto* pending = new QDBusPendingCallWatcher(connection_->asyncCall(call), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, attempt, pending] {
+    auto* pending =
+        new QDBusPendingCallWatcher(connection_->asyncCall(call, registrationTimeoutMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending] {
         pending->deleteLater();
+        registering_ = false;
+        if (registerAgain_) {
+            registerAgain_ = false;
+            attempt_ = 0;
+            sendRegistration();
+            return;
+        }
         // A watcher that owns its name a moment before its object answers: ask again a few
         // times; one that is gone calls again when it is back.
         constexpr int attempts = 10;
-        if (pending->isError() && attempt + 1 < attempts && watcherPresent())
-            QTimer::singleShot(200, this, [this, attempt] { registerWithWatcher(attempt + 1); });
+        if (pending->isError() && watcher_ == Watcher::present && ++attempt_ < attempts)
+            retry_.start();
     });
 }
 

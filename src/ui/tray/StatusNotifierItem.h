@@ -2,15 +2,18 @@
 // The tray item as a StatusNotifierItem on the session bus, on a connection of its own: the
 // icon as pixmaps, the tooltip, the menu over com.canonical.dbusmenu. It registers with the
 // desktop's StatusNotifierWatcher whenever one appears (a panel starting after us, or
-// restarting) and whenever a host registers with it; dropping the item closes the connection,
-// which takes the item out of every host.
+// restarting) and whenever a host registers with it, with one registration in flight at most;
+// dropping the item closes the connection, which takes the item out of every host. Only this
+// user's processes may call it or read it.
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -22,7 +25,8 @@ namespace larchwell {
 class DBusMenuExporter;
 class StatusNotifierItemAdaptor;
 
-class StatusNotifierItem final : public QObject {
+// QDBusContext: the context of the adaptors' calls, whose callers they check.
+class StatusNotifierItem final : public QObject, protected QDBusContext {
     Q_OBJECT
 
   public:
@@ -37,8 +41,10 @@ class StatusNotifierItem final : public QObject {
     StatusNotifierItem(QMenu* menu, Actions actions);
     ~StatusNotifierItem() override;
 
-    // Whether a watcher owns its name on the bus now.
-    bool watcherPresent() const;
+    // Whether a watcher owns its name on the bus, as the bus last said; unknown until its first
+    // answer, absent without a bus.
+    enum class Watcher { unknown, present, absent };
+    Watcher watcher() const { return watcher_; }
 
     // The icon at each of its sizes; ARGB32 premultiplied or not, any depth.
     void setIcon(const QList<QImage>& images);
@@ -47,6 +53,8 @@ class StatusNotifierItem final : public QObject {
   signals:
     // A watcher took its name (again).
     void watcherAppeared();
+    // No watcher owns its name any more, or none did at the bus's first answer.
+    void watcherGone();
 
   private slots:
     void hostRegistered();
@@ -57,7 +65,11 @@ class StatusNotifierItem final : public QObject {
     const QList<QImage>& icon() const { return icon_; }
     const QString& toolTip() const { return toolTip_; }
     const Actions& actions() const { return actions_; }
-    void registerWithWatcher(int attempt = 0);
+    void watcherOwner(bool owned);
+    // Asks the watcher to show the item, with a few retries of its own.
+    void registerWithWatcher();
+    // One call at a time: a request while one is in flight is sent once it has ended.
+    void sendRegistration();
 
     QString connectionName_;
     std::unique_ptr<QDBusConnection> connection_;
@@ -66,7 +78,12 @@ class StatusNotifierItem final : public QObject {
     QString toolTip_;
     StatusNotifierItemAdaptor* adaptor_ = nullptr;
     std::unique_ptr<DBusMenuExporter> menu_;
-    std::unique_ptr<QDBusServiceWatcher> watcher_;
+    std::unique_ptr<QDBusServiceWatcher> watcherOwner_;
+    Watcher watcher_ = Watcher::absent;
+    bool registering_ = false;
+    bool registerAgain_ = false;
+    int attempt_ = 0;
+    QTimer retry_;
 };
 
 } // namespace larchwell

@@ -28,13 +28,20 @@ TrayStatusItem::TrayStatusItem(bool xembed) : menu_(std::make_unique<QMenu>()) {
     actions.contextMenu = [this] { menu_->popup(QCursor::pos()); };
     item_ = std::make_unique<StatusNotifierItem>(menu_.get(), std::move(actions));
     item_->setIcon(images());
-    // A watcher that comes later takes the item from the XEmbed tray.
+    // A watcher that comes later takes the item from the XEmbed tray, and gives it back when
+    // it goes (a panel restarting, snixembed stopped).
     connect(item_.get(), &StatusNotifierItem::watcherAppeared, this, [this] {
         if (trayIcon_)
             trayIcon_->hide();
         trayIcon_.reset();
     });
-    if (xembed && !item_->watcherPresent())
+    if (!xembed)
+        return;
+    connect(item_.get(), &StatusNotifierItem::watcherGone, this, [this] {
+        if (!trayIcon_)
+            createTrayIcon();
+    });
+    if (item_->watcher() == StatusNotifierItem::Watcher::absent)
         createTrayIcon();
 }
 
@@ -104,7 +111,7 @@ void TrayStatusItem::setClickAction(std::function<void()> action) {
 }
 
 bool TrayStatusItem::isShown() const {
-    if (item_ && item_->watcherPresent())
+    if (item_ && item_->watcher() == StatusNotifierItem::Watcher::present)
         return true;
     return trayIcon_ && trayIcon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }

@@ -35,7 +35,7 @@ class TrayStatusItem final : public QObject, public StatusItem {
     // Shows the item without a title; needs the application object. The item is a
     // StatusNotifierItem of our own wherever a watcher runs, now or later (a panel starting
     // after us, at login). Qt's own icon, which picks its protocol once per process, is used
-    // only as an XEmbed icon while no watcher is there, and `xembed` allows it.
+    // only as an XEmbed icon while no watcher is there (again), and `xembed` allows it.
     explicit TrayStatusItem(bool xembed = xembedPossible());
     ~TrayStatusItem() override;
 

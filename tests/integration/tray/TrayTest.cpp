@@ -22,15 +22,19 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <optional>
+#include <unistd.h>
 
 namespace larchwell {
 namespace {
@@ -261,6 +265,46 @@ class MenuSignals : public QObject {
     }
 };
 
+// A program run to its end while the event loop runs (it may call this very process): its
+// exit status (-1 when it crashed or did not end) and what it said on stderr.
+struct Finished {
+    int status = -1;
+    QString error;
+};
+
+Finished runToEnd(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// gdbus's call, as this user or as another (uid 65534).
+Finished busCall(bool anotherUser, const QString& service, const QString& path,
+                 const QString& method, const QStringList& arguments) {
+    const QStringList call =
+        QStringList{"gdbus", "call",          "--session", "--timeout", "10",   "--dest",
+                    service, "--object-path", path,        "--method",  method, "--"} +
+        arguments;
+    if (!anotherUser)
+        return runToEnd(call.first(), call.mid(1));
+    return runToEnd("setpriv",
+                    QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + call);
+}
+
+// Only root of the machine's own user namespace can take another uid (not root in
+// `unshare -r`).
+bool canCallAsAnotherUser() {
+    QFile map(QStringLiteral("/proc/self/uid_map"));
+    return getuid() == 0 && map.open(QIODevice::ReadOnly) &&
+           map.readAll().simplified() == "0 0 4294967295";
+}
+
 bool hostIs(const char* host) {
     return qEnvironmentVariable("LARCHWELL_TRAY_HOST") == QLatin1String(host);
 }
@@ -373,6 +417,86 @@ TEST(StatusNotifierTray, TooltipClickMenuAndIconReachTheHost) {
     ASSERT_TRUE(waitUntil([&] { return unknown.isFinished(); }));
     EXPECT_EQ(unknown.error().type(), QDBusError::InvalidArgs)
         << unknown.error().message().toStdString();
+}
+
+// On a bus that admits every user, another user's process can reach the item and its menu: it
+// may neither click, open the menu, run an entry nor read anything (the figures are in the
+// tooltip). Every method either interface has, and the properties of both, refused as
+// AccessDenied; the same calls of this user are answered.
+TEST(StatusNotifierTray, AnotherUsersCallsAndReadsAreRefused) {
+    if (!hostIs("sni") || !qEnvironmentVariableIsSet("LARCHWELL_BUS_ANY_USER"))
+        GTEST_SKIP() << "needs a bus for every user (with-display --watcher --any-user)";
+    if (!canCallAsAnotherUser())
+        GTEST_SKIP() << "another user's calls: not tried (needs root outside a user namespace)";
+    int clicks = 0;
+    int shows = 0;
+    TrayStatusItem item;
+    item.setClickAction([&] { ++clicks; });
+    item.setMenu({[&] { ++shows; }, [] {}, [] {}, [] {}, [] {}});
+    item.setTitle(title(Status::ok, "42%"));
+    item.setDescription("alice: space 42%, files 3% \u2013 OK");
+    ASSERT_TRUE(waitUntil([] { return !registeredItems().isEmpty(); }));
+    const QString service = registeredItems().constLast();
+    const QString menuPath = QStringLiteral("/MenuBar");
+    const int show = entryId(menuEntries(service, menuPath), L("notify.action.open"));
+    ASSERT_GT(show, 0);
+    const QString event = QStringLiteral("(%1, 'clicked', <0>, uint32 0)").arg(show);
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties.");
+
+    struct Case {
+        QString path;
+        QString method;
+        QStringList arguments;
+        const char* ownError = nullptr; // what this user's call is answered with, if an error
+    };
+    const Case cases[] = {
+        {itemPath, itemInterface + ".Activate", {"0", "0"}},
+        {itemPath, itemInterface + ".SecondaryActivate", {"0", "0"}},
+        {itemPath, itemInterface + ".ContextMenu", {"0", "0"}},
+        {itemPath, itemInterface + ".Scroll", {"1", "vertical"}},
+        {itemPath, properties + "Get", {itemInterface, "ToolTip"}},
+        {itemPath, properties + "GetAll", {itemInterface}},
+        {itemPath,
+         properties + "Set",
+         {itemInterface, "Id", "<'x'>"},
+         "org.freedesktop.DBus.Error.PropertyReadOnly"},
+        {menuPath, menuInterface + ".GetLayout", {"0", "-1", "@as []"}},
+        {menuPath, menuInterface + ".GetGroupProperties", {"[1]", "@as []"}},
+        {menuPath, menuInterface + ".GetProperty", {"1", "label"}},
+        {menuPath, menuInterface + ".Event", {QString::number(show), "clicked", "<0>", "0"}},
+        {menuPath, menuInterface + ".EventGroup", {'[' + event + ']'}},
+        {menuPath, menuInterface + ".AboutToShow", {"0"}},
+        {menuPath, menuInterface + ".AboutToShowGroup", {"[0]"}},
+        {menuPath, properties + "Get", {menuInterface, "Version"}},
+        {menuPath, properties + "GetAll", {menuInterface}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.path.toStdString() + " " + test.method.toStdString());
+        const Finished refused = busCall(true, service, test.path, test.method, test.arguments);
+        EXPECT_NE(refused.status, 0);
+        EXPECT_TRUE(refused.error.contains("org.freedesktop.DBus.Error.AccessDenied") &&
+                    refused.error.contains("another user's request"))
+            << refused.error.toStdString();
+    }
+    runEventsFor(300);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(shows, 0);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "another user opened the menu";
+
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.path.toStdString() + " " + test.method.toStdString());
+        const Finished answered = busCall(false, service, test.path, test.method, test.arguments);
+        if (test.ownError) {
+            EXPECT_TRUE(answered.error.contains(test.ownError)) << answered.error.toStdString();
+        } else {
+            EXPECT_EQ(answered.status, 0) << answered.error.toStdString();
+        }
+    }
+    EXPECT_TRUE(waitUntil([&] { return clicks == 2 && shows == 2; }))
+        << clicks << " clicks, " << shows << " entries run";
+    EXPECT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    if (QWidget* menu = QApplication::activePopupWidget())
+        menu->close();
 }
 
 // Hosts read '_' as the access-key mark and show "__" as one underscore; Qt marks the key
@@ -546,6 +670,70 @@ TEST(LateStatusNotifierTray, ItemRegistersWhenAWatcherAppearsAndAgainWhenItResta
     watcher.waitForFinished();
 }
 
+// The registrations the flooding watcher was sent, and whether its flood is over.
+struct Calls {
+    QStringList services;
+    bool flooded = false;
+};
+
+Calls watcherCalls(const QString& file) {
+    QFile record(file);
+    Calls calls;
+    if (!record.open(QIODevice::ReadOnly))
+        return calls;
+    for (const QString& line :
+         QString::fromUtf8(record.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line == QLatin1String("# flooded"))
+            calls.flooded = true;
+        else
+            calls.services.push_back(line);
+    }
+    return calls;
+}
+
+// A watcher that never answers the item's registration and says 20,000 times that a host
+// registered: one registration stays in flight, the item does not wait for the bus, and it
+// registers once the watcher answers again.
+TEST(LateStatusNotifierTray, AHostRegisteredFloodKeepsOneRegistrationInFlight) {
+    if (!hostIs("none"))
+        GTEST_SKIP() << "needs a session without a tray (with-display)";
+    const QString callsFile = qEnvironmentVariable("LARCHWELL_WATCHER_RECORD") + ".calls";
+    const qsizetype before = registeredItems().size();
+    TrayStatusItem item(false);
+    item.setTitle(title(Status::ok, "12%"));
+
+    // How long the event loop went without a turn, the longest while the flood lasts.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    sinceTick.start();
+    tick.start(20);
+
+    QProcess watcher;
+    ASSERT_TRUE(startWatcher(watcher, {"--flood", "20000", "--calls", callsFile}));
+    ASSERT_TRUE(waitUntil([&] { return watcherCalls(callsFile).flooded; }, 120))
+        << "the flood did not end";
+    // Whatever the flood made the item send has reached the watcher by the time it answers
+    // this user's call; the item answers it from the event loop the flood went to.
+    const QString service = watcherCalls(callsFile).services.value(0);
+    const Finished answered = busCall(false, service, itemPath,
+                                      "org.freedesktop.DBus.Properties.Get", {itemInterface, "Id"});
+    EXPECT_EQ(answered.status, 0) << answered.error.toStdString();
+    runEventsFor(1000);
+    EXPECT_LE(watcherCalls(callsFile).services.size(), 2) << "registrations sent during the flood";
+    std::cout << "longest turn of the event loop during the flood: " << longestGap << " ms\n";
+
+    // The call in flight ends unanswered; the one kept for later goes out and is answered.
+    EXPECT_TRUE(waitUntil([&] { return registeredItems().size() == before + 1; }, 60))
+        << "the item never registered after the flood";
+    EXPECT_EQ(registeredItems().value(before), service);
+    EXPECT_LE(watcherCalls(callsFile).services.size(), 3);
+    watcher.terminate();
+    watcher.waitForFinished();
+}
+
 // Clicks with the X server's test extension, as a user's pointer would.
 void click(QPoint at, int button = 1) {
     QProcess xdotool;
@@ -638,6 +826,35 @@ TEST(XEmbedTray, IconDocksAndAClickTogglesThePopoverBelowIt) {
     EXPECT_TRUE(waitUntil([&] { return item.geometry().isEmpty(); })) << "the XEmbed icon stayed";
     watcher.terminate();
     watcher.waitForFinished();
+}
+
+// A watcher that appears and goes (a panel restarting, snixembed stopped): the item moves to
+// it, and back to the XEmbed tray when it has gone, where a click reaches it again.
+TEST(XEmbedTray, TheIconComesBackWhenTheWatcherGoes) {
+    if (!hostIs("xembed"))
+        GTEST_SKIP() << "needs an XEmbed tray (with-display --xembed-tray)";
+    TrayStatusItem item;
+    int clicks = 0;
+    item.setClickAction([&] { ++clicks; });
+    item.setTitle(title(Status::ok, "12%"));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect tray(screen.right() + 1 - 200, screen.top(), 200, 32);
+    const auto docked = [&] {
+        return item.isShown() && !item.geometry().isEmpty() && tray.contains(item.geometry());
+    };
+    ASSERT_TRUE(waitUntil(docked)) << "the icon never docked";
+
+    const qsizetype before = registeredItems().size();
+    QProcess watcher;
+    ASSERT_TRUE(startWatcher(watcher, {"--host-after", "100"}));
+    ASSERT_TRUE(waitUntil([&] { return registeredItems().size() == before + 1; }));
+    EXPECT_TRUE(waitUntil([&] { return item.geometry().isEmpty(); })) << "the XEmbed icon stayed";
+    watcher.terminate();
+    ASSERT_TRUE(watcher.waitForFinished());
+
+    EXPECT_TRUE(waitUntil(docked)) << "the icon did not come back to the XEmbed tray";
+    click(item.geometry().center());
+    EXPECT_TRUE(waitUntil([&] { return clicks == 1; })) << "a click did not reach the icon";
 }
 
 } // namespace
