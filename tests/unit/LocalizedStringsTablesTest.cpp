@@ -1,3 +1,4 @@
+#include "PreferredLanguages.h"
 #include "StringsTable.h"
 #include "TextLookup.h"
 
@@ -204,11 +205,49 @@ void expectProgramsKeys(const std::string& language) {
 // Every table found is checked as the test runs, so a table added later needs no change here.
 TEST(LocalizedStringsTables, HoldExactlyTheProgramsKeysWithTheirArguments) {
     const auto found = languages();
-    for (const char* language : {"en", "de", "fr"})
+    for (const char* language :
+         {"en", "de", "fr", "es", "it", "nl", "pl", "pt_BR", "ja", "zh_Hans", "ar"})
         EXPECT_NE(std::find(found.begin(), found.end(), language), found.end()) << language;
     for (const auto& language : found) {
         SCOPED_TRACE(language);
         expectProgramsKeys(language);
+    }
+}
+
+// The user's environment as desktops set it finds the shipped table of that language.
+TEST(LocalizedStringsTables, TheUsersLocaleFindsItsTable) {
+    struct Row {
+        std::map<std::string, std::string> environment;
+        const char* language;
+    };
+    const Row rows[] = {
+        {{{"LANG", "es_ES.UTF-8"}}, "es"},
+        {{{"LANG", "es_MX.UTF-8"}}, "es"},
+        {{{"LANG", "it_IT.UTF-8"}}, "it"},
+        {{{"LANG", "nl_BE.UTF-8"}}, "nl"},
+        {{{"LANG", "pl_PL.UTF-8"}}, "pl"},
+        {{{"LANG", "pt_BR.UTF-8"}}, "pt_BR"},
+        {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "pt_BR"}}, "pt_BR"},
+        {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "pt-BR"}}, "pt_BR"},
+        {{{"LANG", "pt_PT.UTF-8"}}, "pt_BR"},
+        {{{"LANG", "pt"}}, "pt_BR"},
+        {{{"LANG", "ja_JP.UTF-8"}}, "ja"},
+        {{{"LANG", "zh_CN.UTF-8"}}, "zh_Hans"},
+        {{{"LANG", "zh_SG.UTF-8"}}, "zh_Hans"},
+        {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "zh-Hans"}}, "zh_Hans"},
+        {{{"LANG", "zh_TW.UTF-8"}}, "en"},
+        {{{"LANG", "ar_EG.UTF-8"}}, "ar"},
+        {{{"LANG", "ar_SA.UTF-8"}, {"LANGUAGE", "ar:en"}}, "ar"},
+        {{{"LANG", "sv_SE.UTF-8"}, {"LANGUAGE", "sv:nl"}}, "nl"},
+    };
+    for (const auto& row : rows) {
+        const auto names = preferredLocalizations([&](const char* name) {
+            const auto found = row.environment.find(name);
+            return found == row.environment.end() ? std::nullopt
+                                                  : std::optional<std::string>(found->second);
+        });
+        EXPECT_EQ(TextLookup(resources, names).language(), row.language)
+            << ::testing::PrintToString(row.environment);
     }
 }
 

@@ -27,6 +27,10 @@ class TextLookup {
     // otherwise it is returned as written.
     std::string text(std::string_view key, std::span<const FormatArg> args, bool formatted) const;
 
+    // The folder name of the table read first ("pt_BR"), English when the user's languages
+    // have none: the language the program speaks.
+    std::string language() const;
+
   private:
     // en.lproj's table, read at the first lookup that needs it; null without an en.lproj.
     const StringsTable* english() const;
