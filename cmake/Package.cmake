@@ -94,7 +94,9 @@ file(CONFIGURE OUTPUT ${LARCHWELL_DEBIAN_DIR}/conffiles
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${LARCHWELL_DEBIAN_DIR}/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Without a Secret Service the password cannot be kept; GNOME needs an extension for tray items.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | keepassxc | kwalletmanager")
+# The Japanese, Chinese and Arabic texts need fonts with their glyphs, which fontconfig finds.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "gnome-keyring | keepassxc | kwalletmanager, fonts-noto-cjk, fonts-kacst | fonts-noto-core")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-shell-extension-appindicator")
 
 # Requirements come from the program's libraries (rpm's own dependency generator), so the

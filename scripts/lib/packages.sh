@@ -14,6 +14,7 @@ larchwell_build_packages=(
 larchwell_run_packages=(
     clang-format libsecret-tools openssl ca-certificates dbus dbus-x11 gnome-keyring util-linux
     iproute2 xvfb xauth x11-utils xdotool trayer imagemagick fonts-noto-color-emoji
+    fonts-noto-cjk fonts-kacst
     python3 python3-gi python3-dbus publicsuffix libglib2.0-bin desktop-file-utils dunst
     at-spi2-core python3-pyatspi qt6-gtk-platformtheme qt6-wayland sway
     xfce4-panel xfwm4 xfconf lxqt-panel openbox waybar grim wtype

@@ -100,7 +100,7 @@ TEST_F(InstalledProbe, FindsTheBundleUnderShareInTheUsersLanguage) {
         {{"LANG=de_DE.UTF-8"}, "Beenden\n"},
         {{"LANG=de_DE.UTF-8", "LANGUAGE=fr:de"}, "Quitter\n"},
         {{"LANG=de_DE.UTF-8", "LC_ALL=C", "LANGUAGE=fr"}, "Quit\n"},
-        {{"LANG=it_IT.UTF-8"}, "Quit\n"},
+        {{"LANG=sv_SE.UTF-8"}, "Quit\n"},
         {{}, "Quit\n"},
     };
     for (const auto& row : rows) {

@@ -1,5 +1,6 @@
-// Where the layer-shell popover goes for a host's click: against the nearer edge, centred on
-// the click, kept on the screen; the top right corner without a usable point.
+// Where the layer-shell popover goes for a host's click: against the nearer edge, past the
+// click so that the item stays free, centred on the click, kept on the screen; the top right
+// corner without a usable point.
 
 #include "LayerShellPlacement.h"
 
@@ -16,21 +17,24 @@ TEST(LayerAnchor, AgainstTheNearerEdgeCentredOnTheClickAndOnTheScreen) {
         QPoint click;
         std::uint32_t edges;
         int margin;
+        int edgeMargin;
     };
     const Case cases[] = {
-        {"top bar, middle", {1280 + 900, 10}, LayerAnchor::top | LayerAnchor::left, 750},
-        {"top bar, right end", {1280 + 1910, 10}, LayerAnchor::top | LayerAnchor::left, 1620},
-        {"top bar, left end", {1280 + 60, 10}, LayerAnchor::top | LayerAnchor::left, 0},
-        {"bottom bar", {1280 + 400, 1070}, LayerAnchor::bottom | LayerAnchor::left, 250},
-        {"no point", {}, LayerAnchor::top | LayerAnchor::right, 0},
-        {"off the screen", {100, 10}, LayerAnchor::top | LayerAnchor::right, 0},
-        {"within the icon", {1280 + 12, 16}, LayerAnchor::top | LayerAnchor::right, 0},
+        {"top bar, middle", {1280 + 900, 10}, LayerAnchor::top | LayerAnchor::left, 750, 34},
+        {"top bar, right end", {1280 + 1910, 10}, LayerAnchor::top | LayerAnchor::left, 1620, 34},
+        {"top bar, left end", {1280 + 60, 10}, LayerAnchor::top | LayerAnchor::left, 0, 34},
+        // Plasma's bar, 44 pixels high, clicked in its middle: the panel starts above it.
+        {"bottom bar", {1280 + 400, 1079 - 22}, LayerAnchor::bottom | LayerAnchor::left, 250, 46},
+        {"no point", {}, LayerAnchor::top | LayerAnchor::right, 0, 0},
+        {"off the screen", {100, 10}, LayerAnchor::top | LayerAnchor::right, 0, 0},
+        {"within the icon", {1280 + 12, 16}, LayerAnchor::top | LayerAnchor::right, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const LayerAnchor anchor = layerAnchor(screen, c.click, size);
         EXPECT_EQ(anchor.edges, c.edges);
         EXPECT_EQ(anchor.margin, c.margin);
+        EXPECT_EQ(anchor.edgeMargin, c.edgeMargin);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "PressFeedbackButton.h"
 #include "SampleReports.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -212,6 +213,65 @@ TEST_F(PanelViewTest, FollowsAThemeChangeAndShowsTextsAsTyped) {
     EXPECT_EQ(textColor("spU"), hex(toQColor(color(Status::ok))));
     for (QLabel* label : panel.findChildren<QLabel*>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+}
+
+// Under a right-to-left language the panel is its mirror image: the title and the buttons, the
+// two gauges and the table's columns change sides, and the figures read as they did.
+TEST(PanelViewMirror, RightToLeftMirrorsThePlacesAndKeepsTheFigures) {
+    const Locale arabic{"ar_EG"};
+    struct Placed {
+        std::map<std::string, QRect> places;
+        std::map<std::string, std::string> figures;
+        int width = 0;
+    };
+    const char* placed[] = {"titleLabel",
+                            "refreshButton",
+                            "preferencesButton",
+                            "quitButton",
+                            "spaceGauge",
+                            "filesGauge",
+                            "spU",
+                            "flH"};
+    const char* figures[] = {"spU", "spS", "spH", "flU", "flS", "flH"};
+    const auto layOut = [&](Qt::LayoutDirection direction) {
+        QApplication::setLayoutDirection(direction);
+        PanelView panel;
+        panel.apply(renderReport(bothDimensions(), arabic));
+        panel.resize(panel.fittingSize());
+        panel.show(); // offscreen: the layouts place every child
+        QApplication::processEvents();
+        Placed result;
+        result.width = panel.width();
+        for (const char* name : placed) {
+            const auto* widget = panel.findChild<QWidget*>(QString::fromLatin1(name));
+            EXPECT_NE(widget, nullptr) << name;
+            if (widget)
+                result.places[name] = QRect(widget->mapTo(&panel, QPoint(0, 0)), widget->size());
+        }
+        for (const char* name : figures)
+            result.figures[name] =
+                panel.findChild<QLabel*>(QString::fromLatin1(name))->text().toStdString();
+        return result;
+    };
+    const Placed ltr = layOut(Qt::LeftToRight);
+    const Placed rtl = layOut(Qt::RightToLeft);
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+
+    ASSERT_EQ(rtl.width, ltr.width);
+    for (const char* name : placed) {
+        const QRect& left = ltr.places.at(name);
+        const QRect& right = rtl.places.at(name);
+        EXPECT_EQ(right.x(), ltr.width - left.x() - left.width()) << name;
+        EXPECT_EQ(right.y(), left.y()) << name;
+        EXPECT_EQ(right.size(), left.size()) << name;
+    }
+    EXPECT_GT(rtl.places.at("titleLabel").x(), rtl.places.at("quitButton").x());
+    EXPECT_GT(rtl.places.at("refreshButton").x(), rtl.places.at("quitButton").x());
+    EXPECT_GT(rtl.places.at("spaceGauge").x(), rtl.places.at("filesGauge").x());
+    EXPECT_EQ(rtl.figures, ltr.figures);
+    // Arabic-Indic digits, the amount and its unit one left-to-right run.
+    EXPECT_EQ(rtl.figures.at("spU"), formatBytes(bothDimensions().space->used, arabic));
+    EXPECT_EQ(rtl.figures.at("spU").rfind("\u2066\u0663", 0), 0u) << rtl.figures.at("spU");
 }
 
 } // namespace

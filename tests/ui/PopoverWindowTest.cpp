@@ -5,6 +5,7 @@
 #include "PopoverWindow.h"
 
 #include "EventLoop.h"
+#include "LayerShellPlacement.h"
 #include "PanelView.h"
 #include "PressFeedbackButton.h"
 
@@ -312,7 +313,10 @@ TEST(PopoverWindow, BesideTheItemALayerSurfaceUnderTheHostsClick) {
     EXPECT_TRUE(swayWindow().isEmpty()) << "the layer surface is a window in sway's tree";
 
     const QSize size = popover.window()->size();
-    const QPoint origin(click.x() - size.width() / 2, 0);
+    // Centred on the click, and past it: the item stays free (LayerAnchor's table).
+    const LayerAnchor anchor =
+        layerAnchor(QGuiApplication::primaryScreen()->geometry(), click, size);
+    const QPoint origin(anchor.margin, anchor.edgeMargin);
     const auto* refresh = popover.panel()->findChild<QWidget*>(QStringLiteral("refreshButton"));
     ASSERT_NE(refresh, nullptr);
     const QPoint onRefresh = origin + refresh->mapTo(popover.window(), refresh->rect().center());

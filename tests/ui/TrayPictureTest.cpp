@@ -4,6 +4,7 @@
 
 #include "StatusTitle.h"
 
+#include <QApplication>
 #include <QColor>
 #include <gtest/gtest.h>
 
@@ -35,6 +36,9 @@ TEST(TrayPicture, ReadsTheGlyphAndTheDigitsOfAnyLocale) {
         {with(glyph(Status::hard), " 1,250%"), {Mark::status, Status::hard, "1250"}},
         // Arabic-Indic digits, as ICU writes them for Arabic.
         {with(glyph(Status::ok), " \u0664\u0662\u066A"), {Mark::status, Status::ok, "42"}},
+        // ICU's Arabic percent with its letter mark, and the Maghreb's with left-to-right marks.
+        {with(glyph(Status::ok), " \u0664\u0662\u066A\u061C"), {Mark::status, Status::ok, "42"}},
+        {with(glyph(Status::soft), " 97\u200E%\u200E"), {Mark::status, Status::soft, "97"}},
         // An emoji presentation selector after the glyph belongs to it.
         {with(glyph(Status::ok), "\uFE0F 5%"), {Mark::status, Status::ok, "5"}},
         {std::string(errorGlyph), {Mark::error, Status::ok, ""}},
@@ -91,6 +95,16 @@ TEST(TrayPicture, TheIconOffersPixelRatiosOneTwoAndTheScreens) {
     const QList<QSize> sizes = icon.availableSizes();
     for (const int pixels : {16, 22, 24, 33, 36, 44, 48})
         EXPECT_TRUE(sizes.contains(QSize(pixels, pixels))) << pixels;
+}
+
+// The tray shows the same picture whichever way the windows run.
+TEST(TrayPicture, IsTheSameUnderARightToLeftLayout) {
+    const TrayPicture picture = trayPicture(with(glyph(Status::approachSoft), " 92%"));
+    const QImage leftToRight = paintTrayIcon(picture, 22);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    const QImage rightToLeft = paintTrayIcon(picture, 22);
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(rightToLeft, leftToRight);
 }
 
 } // namespace

@@ -97,6 +97,39 @@ TEST(FormatPercent, WholePercentsRoundedHalfToEvenWithoutCapping) {
     EXPECT_EQ(formatPercent(150, Locale{"tr_TR"}), "%150");
 }
 
+// Each shipped language's locale as ICU writes it: its digits (Arabic-Indic in Arabic), grouping
+// (a no-break space in Polish), decimal sign and percent sign.
+TEST(Formatting, EachShippedLanguagesLocale) {
+    struct Row {
+        const char* locale;
+        const char* bytes;      // 1536 KiB
+        const char* count;      // 12345
+        const char* shortCount; // 1234
+        const char* percent;    // 42
+    };
+    const Row rows[] = {
+        {"es_ES", "1,50 MiB", "12.345", "1.234", "42\u00a0%"},
+        {"it_IT", "1,50 MiB", "12.345", "1.234", "42%"},
+        {"nl_NL", "1,50 MiB", "12.345", "1.234", "42%"},
+        {"pl_PL", "1,50 MiB", "12\u00a0345", "1\u00a0234", "42%"},
+        {"pt_BR", "1,50 MiB", "12.345", "1.234", "42%"},
+        {"ja_JP", "1.50 MiB", "12,345", "1,234", "42%"},
+        {"zh_CN", "1.50 MiB", "12,345", "1,234", "42%"},
+        {"ar_EG", "\u2066\u0661\u066b\u0665\u0660 MiB\u2069",
+         "\u0661\u0662\u066c\u0663\u0664\u0665", "\u0661\u066c\u0662\u0663\u0664",
+         "\u0664\u0662\u066a\u061c"},
+        // Maghreb and Gulf locales write Western digits, still isolated from the sentence.
+        {"ar_MA", "\u20661,50 MiB\u2069", "12.345", "1.234", "42\u200e%\u200e"},
+    };
+    for (const auto& row : rows) {
+        const Locale locale{row.locale};
+        EXPECT_EQ(formatBytes(1536.0 * 1024, locale), row.bytes) << row.locale;
+        EXPECT_EQ(formatCount(12345, locale), row.count) << row.locale;
+        EXPECT_EQ(formatCount(1234, locale), row.shortCount) << row.locale;
+        EXPECT_EQ(formatPercent(42, locale), row.percent) << row.locale;
+    }
+}
+
 TEST(Formatting, PosixLocaleHasNoGrouping) {
     const Locale posix{"en_US_POSIX"};
     EXPECT_EQ(formatBytes(1048575, posix), "1024 KiB");

@@ -1,3 +1,4 @@
+#include "PreferredLanguages.h"
 #include "StringsTable.h"
 #include "TextLookup.h"
 
@@ -6,9 +7,13 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
 #include <vector>
 
 namespace larchwell {
@@ -200,6 +205,20 @@ std::vector<std::string> languages() {
 }
 
 // The table of `language` holds exactly the program's keys, each with its arguments.
+// The plural categories ICU's rules give the language of a table's folder ("pt_BR").
+std::set<std::string> pluralCategories(const std::string& language) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::PluralRules> rules(
+        icu::PluralRules::forLocale(icu::Locale(language.c_str()), status));
+    std::set<std::string> found;
+    if (U_FAILURE(status))
+        return found;
+    const std::unique_ptr<icu::StringEnumeration> keywords(rules->getKeywords(status));
+    while (const char* keyword = keywords ? keywords->next(nullptr, status) : nullptr)
+        found.insert(keyword);
+    return found;
+}
+
 void expectProgramsKeys(const std::string& language) {
     std::ifstream file(resources / (language + ".lproj") / "Localizable.strings", std::ios::binary);
     ASSERT_TRUE(file);
@@ -208,8 +227,21 @@ void expectProgramsKeys(const std::string& language) {
     const auto table = parseStringsTable(bytes.str());
     ASSERT_FALSE(table.error) << "line " << table.error->line;
 
-    for (const auto& [key, text] : table.entries)
-        EXPECT_EQ(programKeys.count(key), 1u) << "unknown key " << key;
+    // Beside "<key>.one" and "<key>.other", a table may hold the counted text in every other
+    // plural category its language has ("few", "many"...), with the same arguments.
+    const auto categories = pluralCategories(language);
+    for (const auto& [key, text] : table.entries) {
+        if (programKeys.count(key))
+            continue;
+        const auto dot = key.rfind('.');
+        const auto other = programKeys.find(key.substr(0, dot) + ".other");
+        const bool counted = dot != std::string::npos && other != programKeys.end() &&
+                             categories.count(key.substr(dot + 1));
+        EXPECT_TRUE(counted) << "unknown key " << key;
+        if (counted) {
+            EXPECT_EQ(argumentKinds(text), other->second) << key << ": " << text;
+        }
+    }
     for (const auto& [key, kinds] : programKeys) {
         SCOPED_TRACE(key);
         const auto found = table.entries.find(key);
@@ -227,11 +259,49 @@ void expectProgramsKeys(const std::string& language) {
 // Every table found is checked as the test runs, so a table added later needs no change here.
 TEST(LocalizedStringsTables, HoldExactlyTheProgramsKeysWithTheirArguments) {
     const auto found = languages();
-    for (const char* language : {"en", "de", "fr"})
+    for (const char* language :
+         {"en", "de", "fr", "es", "it", "nl", "pl", "pt_BR", "ja", "zh_Hans", "ar"})
         EXPECT_NE(std::find(found.begin(), found.end(), language), found.end()) << language;
     for (const auto& language : found) {
         SCOPED_TRACE(language);
         expectProgramsKeys(language);
+    }
+}
+
+// The user's environment as desktops set it finds the shipped table of that language.
+TEST(LocalizedStringsTables, TheUsersLocaleFindsItsTable) {
+    struct Row {
+        std::map<std::string, std::string> environment;
+        const char* language;
+    };
+    const Row rows[] = {
+        {{{"LANG", "es_ES.UTF-8"}}, "es"},
+        {{{"LANG", "es_MX.UTF-8"}}, "es"},
+        {{{"LANG", "it_IT.UTF-8"}}, "it"},
+        {{{"LANG", "nl_BE.UTF-8"}}, "nl"},
+        {{{"LANG", "pl_PL.UTF-8"}}, "pl"},
+        {{{"LANG", "pt_BR.UTF-8"}}, "pt_BR"},
+        {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "pt_BR"}}, "pt_BR"},
+        {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "pt-BR"}}, "pt_BR"},
+        {{{"LANG", "pt_PT.UTF-8"}}, "pt_BR"},
+        {{{"LANG", "pt"}}, "pt_BR"},
+        {{{"LANG", "ja_JP.UTF-8"}}, "ja"},
+        {{{"LANG", "zh_CN.UTF-8"}}, "zh_Hans"},
+        {{{"LANG", "zh_SG.UTF-8"}}, "zh_Hans"},
+        {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "zh-Hans"}}, "zh_Hans"},
+        {{{"LANG", "zh_TW.UTF-8"}}, "en"},
+        {{{"LANG", "ar_EG.UTF-8"}}, "ar"},
+        {{{"LANG", "ar_SA.UTF-8"}, {"LANGUAGE", "ar:en"}}, "ar"},
+        {{{"LANG", "sv_SE.UTF-8"}, {"LANGUAGE", "sv:nl"}}, "nl"},
+    };
+    for (const auto& row : rows) {
+        const auto names = preferredLocalizations([&](const char* name) {
+            const auto found = row.environment.find(name);
+            return found == row.environment.end() ? std::nullopt
+                                                  : std::optional<std::string>(found->second);
+        });
+        EXPECT_EQ(TextLookup(resources, names).language(), row.language)
+            << ::testing::PrintToString(row.environment);
     }
 }
 

@@ -38,6 +38,21 @@ TEST(PreferredLanguages, FollowsGettextOrderOverTheEnvironment) {
         {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "de:de"}}, {"de"}},
         {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", ""}}, {"de_DE", "de-DE", "de"}},
         {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", ":"}}, {"de_DE", "de-DE", "de"}},
+        // Either spelling of a region finds the folder.
+        {{{"LANG", "pt-BR"}}, {"pt-BR", "pt_BR", "pt"}},
+        {{{"LANG", "de_DE"}, {"LANGUAGE", "pt_BR"}}, {"pt_BR", "pt-BR", "pt"}},
+        // Portuguese without a table of its own reads Brazilian Portuguese before English.
+        {{{"LANG", "pt_PT.UTF-8"}}, {"pt_PT", "pt-PT", "pt", "pt_BR", "pt-BR"}},
+        {{{"LANG", "pt"}}, {"pt", "pt_BR", "pt-BR"}},
+        // Chinese is found by its script, which the region stands for.
+        {{{"LANG", "zh_CN.UTF-8"}}, {"zh_CN", "zh-CN", "zh_Hans", "zh-Hans", "zh"}},
+        {{{"LANG", "zh_SG"}}, {"zh_SG", "zh-SG", "zh_Hans", "zh-Hans", "zh"}},
+        {{{"LANG", "zh"}}, {"zh", "zh_Hans", "zh-Hans"}},
+        {{{"LANG", "en_US"}, {"LANGUAGE", "zh-Hans"}}, {"zh-Hans", "zh_Hans", "zh"}},
+        {{{"LANG", "zh_TW.UTF-8"}}, {"zh_TW", "zh-TW", "zh_Hant", "zh-Hant"}},
+        {{{"LANG", "zh_HK"}, {"LANGUAGE", "zh_HK:en"}},
+         {"zh_HK", "zh-HK", "zh_Hant", "zh-Hant", "en"}},
+        {{{"LANG", "zh_Hant_TW"}}, {"zh_Hant_TW", "zh-Hant-TW", "zh_Hant", "zh-Hant"}},
         // No entry can step out of the bundle.
         {{{"LANG", "fr"}, {"LANGUAGE", "../../etc:de/x:de"}}, {"de"}},
         {{{"LANG", "../x"}}, {}},

@@ -103,7 +103,12 @@ std::string formatBytes(std::optional<double> bytes, const Locale& locale) {
     std::string number = formatNumber(rounded, UNUM_DECIMAL, decimals, locale);
     if (number.empty())
         number = fixedFormat("%.*f", decimals, value);
-    return number + " " + byteUnits[index];
+    const std::string amount = number + " " + byteUnits[index];
+    // The unit is Latin: in a right-to-left locale's sentence and cell the bidirectional
+    // algorithm would put it before the number, so the pair stays one left-to-right run.
+    if (icu::Locale(locale.name.c_str()).isRightToLeft())
+        return "\u2066" + amount + "\u2069";
+    return amount;
 }
 
 std::string formatCount(std::optional<double> count, const Locale& locale) {

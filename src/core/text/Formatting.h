@@ -17,6 +17,8 @@ Locale currentLocale();
 // The text every view shows for a missing value: an en dash.
 inline constexpr const char* noValue = "\u2013";
 
+// In a right-to-left locale the number and its unit come as one left-to-right isolate
+// (U+2066 ... U+2069), so that neither sentences nor cells reorder them.
 std::string formatBytes(std::optional<double> bytes, const Locale& locale);
 std::string formatCount(std::optional<double> count, const Locale& locale);
 // 100 means one hundred percent.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unicode/locid.h>
 
 namespace larchwell::detail {
 namespace {
@@ -45,6 +46,10 @@ namespace larchwell {
 
 void prepareTexts() {
     detail::processLookup();
+}
+
+bool textsRunRightToLeft() {
+    return icu::Locale(detail::processLookup().language().c_str()).isRightToLeft();
 }
 
 } // namespace larchwell

@@ -33,6 +33,10 @@ template <typename T> FormatArg toFormatArg(T&& value) {
 // rather than at its first text.
 void prepareTexts();
 
+// Whether the language the texts are in is written right to left (Arabic, Hebrew...), so that
+// windows are laid out mirrored.
+bool textsRunRightToLeft();
+
 // Without arguments the text is returned as written: no format processing.
 inline std::string L(std::string_view key) {
     return detail::localizedText(key, {}, false);

@@ -27,6 +27,48 @@ void add(std::vector<std::string>& names, std::string name) {
         names.push_back(std::move(name));
 }
 
+// A tag as the folders may spell it: "pt_BR" and "pt-BR".
+void addSpellings(std::vector<std::string>& names, std::string_view tag) {
+    std::string underscored(tag);
+    std::replace(underscored.begin(), underscored.end(), '-', '_');
+    std::string hyphenated(tag);
+    std::replace(hyphenated.begin(), hyphenated.end(), '_', '-');
+    add(names, std::string(tag));
+    add(names, std::move(underscored));
+    add(names, std::move(hyphenated));
+}
+
+// Chinese is shipped by script, not by region: the script a tag names ("zh_Hant_TW"), or the one
+// its region writes; none for a region not listed.
+std::optional<std::string_view> chineseScript(std::string_view tag) {
+    std::vector<std::string_view> subtags;
+    for (std::size_t start = 0; start <= tag.size();) {
+        const auto end = std::min(tag.find_first_of("_-", start), tag.size());
+        subtags.push_back(tag.substr(start, end - start));
+        start = end + 1;
+    }
+    for (std::size_t i = 1; i < subtags.size(); ++i) {
+        const auto subtag = subtags[i];
+        if (subtag == "Hans" || subtag == "Hant")
+            return subtag;
+        if (subtag == "CN" || subtag == "SG" || subtag == "MY")
+            return "Hans";
+        if (subtag == "TW" || subtag == "HK" || subtag == "MO")
+            return "Hant";
+    }
+    if (subtags.size() == 1)
+        return "Hans"; // plain "zh" is the mainland's written language
+    return std::nullopt;
+}
+
+// Where a language has no table of its own, the regional one that reads best: Portuguese from
+// Portugal reads Brazilian Portuguese far better than English.
+std::optional<std::string_view> standIn(std::string_view language) {
+    if (language == "pt")
+        return "pt_BR";
+    return std::nullopt;
+}
+
 void addEntry(std::vector<std::string>& names, std::string_view entry) {
     if (isCLocale(entry)) {
         add(names, std::string(english));
@@ -35,14 +77,19 @@ void addEntry(std::vector<std::string>& names, std::string_view entry) {
     const auto name = localeWithoutEncoding(entry);
     if (!isPlainName(name))
         return;
-    add(names, std::string(name));
-    const auto territory = name.find_first_of("_-");
-    if (territory == std::string_view::npos)
-        return;
-    std::string hyphenated(name);
-    std::replace(hyphenated.begin(), hyphenated.end(), '_', '-');
-    add(names, std::move(hyphenated));
-    add(names, std::string(name.substr(0, territory)));
+    addSpellings(names, name);
+    const auto language = name.substr(0, name.find_first_of("_-"));
+    if (language == "zh") {
+        const auto script = chineseScript(name);
+        if (script)
+            addSpellings(names, "zh_" + std::string(*script));
+        // A bare "zh" table is Simplified Chinese, which a reader of Traditional does not want.
+        if (script == "Hant")
+            return;
+    }
+    add(names, std::string(language));
+    if (const auto stand = standIn(language))
+        addSpellings(names, *stand);
 }
 
 } // namespace

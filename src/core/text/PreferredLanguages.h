@@ -18,9 +18,11 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const char* n
 // English and LANGUAGE is ignored, as gettext does. Otherwise a non-empty LANGUAGE (a
 // colon-separated list) takes the place of the locale, unless none of its entries is usable. Each
 // entry loses its encoding and modifier ("de_DE.UTF-8@euro" is "de_DE") and yields itself, its
-// hyphenated form and its bare language ("de_DE", "de-DE", "de"); a "C" or "POSIX" entry means
-// English. Entries with characters outside letters, digits, "_" and "-" are skipped, so no entry
-// can name a path.
+// other spelling and its bare language ("de_DE", "de-DE", "de"; "pt-BR", "pt_BR", "pt"); a "C" or
+// "POSIX" entry means English. Chinese also yields its script before the bare language ("zh_CN"
+// and "zh" yield "zh_Hans", "zh_TW" and "zh_HK" yield "zh_Hant" and not the bare "zh"), and a
+// Portuguese without a table of its own is followed by Brazilian Portuguese ("pt_BR"). Entries with
+// characters outside letters, digits, "_" and "-" are skipped, so no entry can name a path.
 std::vector<std::string> preferredLocalizations(const EnvironmentLookup& environment);
 
 // A locale name without its encoding and modifier ("de_DE.UTF-8@euro" -> "de_DE").

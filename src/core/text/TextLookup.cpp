@@ -75,6 +75,10 @@ const StringsTable* TextLookup::english() const {
     return english_;
 }
 
+std::string TextLookup::language() const {
+    return tables_.empty() ? std::string(englishLocalization) : tables_.front().first;
+}
+
 std::string TextLookup::text(std::string_view key, std::span<const FormatArg> args,
                              bool formatted) const {
     const std::string* found = nullptr;

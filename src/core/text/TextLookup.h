@@ -33,6 +33,9 @@ class TextLookup {
     // format then takes `args`; without any table the key is the text.
     std::string pluralText(std::string_view key, double count,
                            std::span<const FormatArg> args) const;
+    // The folder name of the table read first ("pt_BR"), English when the user's languages
+    // have none: the language the program speaks.
+    std::string language() const;
 
   private:
     // en.lproj's table, read at the first lookup that needs it; null without an en.lproj.

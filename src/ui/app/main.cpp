@@ -128,6 +128,9 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv, bool w
     // The Wayland app id and the desktop entry's name: task bars group the windows under it.
     QApplication::setDesktopFileName(QString::fromUtf8(applicationIdentifier()));
     QApplication::setWindowIcon(applicationIcon());
+    // Qt takes the direction from the system locale (LANG), the texts may be in another
+    // language (LANGUAGE): the windows are mirrored for the language the texts are in.
+    QApplication::setLayoutDirection(textsRunRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     // Closing the preferences window, the only real window, must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     // The autostart entry starts the program at login; a session manager restoring it as well

@@ -67,11 +67,12 @@ LayerAnchor layerAnchor(const QRect& screen, QPoint at, QSize size) {
     const QPoint fromCorner = at - screen.topLeft();
     if (!screen.contains(at) || (fromCorner.x() < iconSize && fromCorner.y() < iconSize))
         return {LayerAnchor::top | LayerAnchor::right, 0};
-    const std::uint32_t edge =
-        at.y() < screen.center().y() ? LayerAnchor::top : LayerAnchor::bottom;
+    const bool top = at.y() < screen.center().y();
     const int margin = std::clamp(at.x() - screen.left() - size.width() / 2, 0,
                                   std::max(0, screen.width() - size.width()));
-    return {edge | LayerAnchor::left, margin};
+    // The click is inside the item: half an icon beyond it clears the item.
+    const int edgeMargin = (top ? at.y() - screen.top() : screen.bottom() - at.y()) + iconSize / 2;
+    return {(top ? LayerAnchor::top : LayerAnchor::bottom) | LayerAnchor::left, margin, edgeMargin};
 }
 
 struct LayerShellPlacement::Wayland {
@@ -243,7 +244,9 @@ bool LayerShellPlacement::attach(QWindow* window, QSize size, QPoint at) {
     zwlr_layer_surface_v1_add_listener(w.panel.surface.get(), &layerListener, &w.panel);
     const LayerAnchor anchor = layerAnchor(screen ? screen->geometry() : QRect(), at, size);
     zwlr_layer_surface_v1_set_anchor(w.panel.surface.get(), anchor.edges);
-    zwlr_layer_surface_v1_set_margin(w.panel.surface.get(), 0, 0, 0, anchor.margin);
+    const bool top = anchor.edges & LayerAnchor::top;
+    zwlr_layer_surface_v1_set_margin(w.panel.surface.get(), top ? anchor.edgeMargin : 0, 0,
+                                     top ? 0 : anchor.edgeMargin, anchor.margin);
     // Beside the bars, not over them.
     zwlr_layer_surface_v1_set_exclusive_zone(w.panel.surface.get(), 0);
     zwlr_layer_surface_v1_set_keyboard_interactivity(

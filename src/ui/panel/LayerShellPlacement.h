@@ -24,6 +24,9 @@ struct LayerAnchor {
     std::uint32_t edges = 0;
     // From the left edge when anchored there.
     int margin = 0;
+    // From the top or bottom edge: past the click, so that the panel leaves the item free
+    // where the bar claims no room of its own from the compositor (Plasma's).
+    int edgeMargin = 0;
 };
 LayerAnchor layerAnchor(const QRect& screen, QPoint at, QSize size);
 
