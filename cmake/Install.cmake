@@ -46,6 +46,9 @@ configure_file(${LARCHWELL_DATA_DIR}/krunner-plugin.desktop.in
     ${CMAKE_BINARY_DIR}/data/krunner/${LARCHWELL_APP_ID}.desktop @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/data/krunner/${LARCHWELL_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/krunner/dbusplugins COMPONENT Desktop)
+# The quota interface's introspection data, for programs that read the running instance.
+install(FILES ${LARCHWELL_DATA_DIR}/org.larchwell.Larchwell.Quota1.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/interfaces COMPONENT Desktop)
 install(FILES ${LARCHWELL_DATA_DIR}/icon.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
     RENAME ${LARCHWELL_APP_ID}.svg COMPONENT Desktop)

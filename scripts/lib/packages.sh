@@ -7,7 +7,8 @@ larchwell_build_packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev libsecret-1-dev libglib2.0-dev libcurl4-openssl-dev libssl-dev
     nlohmann-json3-dev liburiparser-dev libicu-dev libpsl-dev libgtest-dev libgmock-dev
-    libcpp-httplib-dev scdoc libxcb1-dev libwayland-dev libwayland-bin
+    libcpp-httplib-dev scdoc libxcb1-dev libwayland-dev libwayland-bin libsqlite3-dev
+    wayland-protocols qt6-base-private-dev
 )
 # What the tests and the demo run: a keyring, a bus, a display, a tray, namespaces.
 larchwell_run_packages=(
@@ -15,7 +16,7 @@ larchwell_run_packages=(
     iproute2 xvfb xauth x11-utils xdotool trayer imagemagick fonts-noto-color-emoji
     python3 python3-gi python3-dbus publicsuffix libglib2.0-bin desktop-file-utils dunst
     at-spi2-core python3-pyatspi qt6-gtk-platformtheme qt6-wayland sway
-    xfce4-panel xfwm4 xfconf lxqt-panel openbox waybar grim
+    xfce4-panel xfwm4 xfconf lxqt-panel openbox waybar grim wtype
     gnome-shell gnome-shell-extension-appindicator
     samba gvfs-backends gvfs-daemons
 )

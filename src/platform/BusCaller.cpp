@@ -6,10 +6,13 @@
 
 namespace larchwell {
 
+bool callerIsThisUser(const QDBusConnection& connection, const QDBusMessage& message) {
+    const QDBusReply<uint> uid = connection.interface()->serviceUid(message.service());
+    return uid.isValid() && uid.value() == getuid();
+}
+
 bool callerIsThisUser(const QDBusContext& context) {
-    const QDBusReply<uint> uid =
-        context.connection().interface()->serviceUid(context.message().service());
-    if (uid.isValid() && uid.value() == getuid())
+    if (callerIsThisUser(context.connection(), context.message()))
         return true;
     context.sendErrorReply(QDBusError::AccessDenied, QStringLiteral("another user's request"));
     return false;

@@ -1,14 +1,19 @@
 #pragma once
 // Who may call the methods the program exports on the session bus: its own user only.
 
+#include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 
 namespace larchwell {
 
-// Whether the call being delivered comes from a process of this user; a call from any other
-// is answered with an error (AccessDenied) here. A session bus admits only its user as a rule;
-// one configured otherwise must not let another user read the quota, open windows or end the
-// program.
+// Whether the process that sent `message` runs as this user. A session bus admits only its
+// user as a rule; one configured otherwise must not let another user act on the program or
+// read the user's quota.
+bool callerIsThisUser(const QDBusConnection& connection, const QDBusMessage& message);
+
+// The same for the call being delivered to an adaptor; a call from any other user is answered
+// with an error (AccessDenied) here.
 bool callerIsThisUser(const QDBusContext& context);
 
 } // namespace larchwell

@@ -26,6 +26,8 @@ QString actionKey(std::size_t index, NotificationAction action) {
         return QStringLiteral("open-panel");
     case NotificationAction::openPreferences:
         return QStringLiteral("open-preferences");
+    case NotificationAction::examine:
+        return QStringLiteral("examine");
     }
     return {};
 }

@@ -59,7 +59,7 @@ struct GvfsMounts::Monitor {
 
     // On the monitor's thread. Whether any mount other than a local one is there.
     bool refresh(GVolumeMonitor* volumes) {
-        std::vector<std::string> found;
+        std::vector<Mount> found;
         bool any = false;
         GList* mounts = g_volume_monitor_get_mounts(volumes);
         for (GList* item = mounts; item; item = item->next) {
@@ -67,12 +67,16 @@ struct GvfsMounts::Monitor {
             any = any || !isLocal(mount);
             const GObjectPtr<GFile> root(g_mount_get_root(mount));
             const GStringPtr uri(g_file_get_uri(root.get()));
-            if (std::optional<std::string> name = mountedFromNameOfURI(uri.get()))
-                found.push_back(std::move(*name));
+            if (std::optional<std::string> name = mountedFromNameOfURI(uri.get())) {
+                // Asked here, on the monitor's thread: GVfs answers it over D-Bus.
+                const GStringPtr path(g_file_get_path(root.get()));
+                found.push_back(
+                    {std::move(*name), path ? path.get() : uri.get(), Mount::Kind::gvfs});
+            }
         }
         g_list_free_full(mounts, g_object_unref);
         const std::lock_guard lock(mutex);
-        names = std::move(found);
+        shares = std::move(found);
         return any;
     }
 
@@ -111,7 +115,7 @@ struct GvfsMounts::Monitor {
     GMainContext* context = g_main_context_new();
     GMainLoop* loop = g_main_loop_new(context, FALSE);
     std::mutex mutex;
-    std::vector<std::string> names; // under `mutex`
+    std::vector<Mount> shares; // under `mutex`
     std::thread thread;
 };
 
@@ -134,7 +138,16 @@ GvfsMounts::~GvfsMounts() {
 
 std::vector<std::string> GvfsMounts::mountedFromNames() {
     const std::lock_guard lock(monitor_->mutex);
-    return monitor_->names;
+    std::vector<std::string> names;
+    names.reserve(monitor_->shares.size());
+    for (const Mount& share : monitor_->shares)
+        names.push_back(share.from);
+    return names;
+}
+
+std::vector<Mount> GvfsMounts::mounts() {
+    const std::lock_guard lock(monitor_->mutex);
+    return monitor_->shares;
 }
 
 void GvfsMounts::start(std::function<void()> handler) {

@@ -177,6 +177,38 @@ std::vector<std::string> KernelMountTable::tableNames() {
     return names;
 }
 
+std::vector<Mount> KernelMountTable::mounts() {
+    std::vector<Mount> found;
+    const int table = open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+    if (table < 0)
+        return found;
+    std::string text;
+    char chunk[16 * 1024];
+    for (;;) {
+        const ssize_t got = read(table, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(table);
+    for (std::size_t line = 0; line < text.size();) {
+        std::size_t end = text.find('\n', line);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view entry = std::string_view(text).substr(line, end - line);
+        const std::size_t space = entry.find(' ');
+        if (space != std::string_view::npos && space > 0) {
+            const std::string_view rest = entry.substr(space + 1);
+            found.push_back({unescaped(entry.substr(0, space)),
+                             unescaped(rest.substr(0, rest.find(' '))), Mount::Kind::kernel});
+        }
+        line = end + 1;
+    }
+    return found;
+}
+
 namespace {
 
 void watch(int mountInfo, int wake, CoalescedNotice* notice) {

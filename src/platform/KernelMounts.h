@@ -20,6 +20,8 @@ class KernelMountTable final : public MountTable {
   public:
     KernelMountTable();
     std::vector<std::string> mountedFromNames() override;
+    // From /proc/self/mounts, which has the mount points as this process sees them.
+    std::vector<Mount> mounts() override;
 
   private:
     std::optional<std::vector<std::string>> listedNames();

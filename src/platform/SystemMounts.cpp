@@ -16,6 +16,12 @@ class SystemMountTable final : public MountTable {
             names.push_back(std::move(name));
         return names;
     }
+    std::vector<Mount> mounts() override {
+        std::vector<Mount> all = kernel_.mounts();
+        for (Mount& share : gvfs_->mounts())
+            all.push_back(std::move(share));
+        return all;
+    }
 
   private:
     KernelMountTable kernel_;

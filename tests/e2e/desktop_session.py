@@ -242,11 +242,12 @@ class Item:
         return True
 
 
-def start_notification_server(session, source_dir, root):
-    """dunst, whose menu (dunstctl context) picks the first action other than the default."""
+def start_notification_server(session, source_dir, root, menu=None):
+    """dunst, whose menu (dunstctl context) picks the first action other than the default, or
+    runs `menu`, which reads dunst's lines and prints the one it picks."""
     here = os.path.join(source_dir, "tests", "integration", "notifications")
     with open(os.path.join(here, "dunstrc.in")) as template:
-        config = template.read().replace("@MENU@", os.path.join(here, "pick-action"))
+        config = template.read().replace("@MENU@", menu or os.path.join(here, "pick-action"))
     path = os.path.join(root, "dunstrc")
     with open(path, "w") as out:
         out.write(config)

@@ -13,6 +13,7 @@ class FakeMountTable final : public MountTable {
         ++mounts_->reads;
         return mounts_->names;
     }
+    std::vector<Mount> mounts() override { return mounts_->mounts; }
 
   private:
     std::shared_ptr<FakeMounts> mounts_;

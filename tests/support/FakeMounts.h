@@ -11,6 +11,7 @@ namespace larchwell::testing {
 // Shared by the fake table and events, and kept by the test.
 struct FakeMounts {
     std::vector<std::string> names;
+    std::vector<Mount> mounts;     // the table with folders, apart from `names`
     int reads = 0;                 // calls of the table
     std::function<void()> handler; // set once the events are started
 

@@ -9,6 +9,7 @@
 #include "TimerScheduler.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ class RecordingPopover final : public Popover {
         errorLine = panel.errorLine;
     }
     void setErrorLine(const PanelLine& line) override { errorLine = line; }
+    void setHistory(const HistoryContent& shown) override {
+        history = shown;
+        ++historyUpdates;
+    }
     void setRefreshEnabled(bool enabled) override { refreshEnabled = enabled; }
     bool isShown() const override { return shown; }
     void show(PanelAnchor anchor) override {
@@ -58,15 +63,31 @@ class RecordingPopover final : public Popover {
     }
     void close() override { shown = false; }
     void resizeToContent() override { ++resizes; }
+    void setTrashLine(const PanelTrashLine& line) override { trashLine = line; }
+    // Answers at once with `confirmAnswer` unless that is none; then the test answers later
+    // through `pendingAnswer`.
+    void confirm(const Confirmation& question, std::function<void(bool)> answer) override {
+        questions.push_back(question);
+        if (confirmAnswer)
+            answer(*confirmAnswer);
+        else
+            pendingAnswer = std::move(answer);
+    }
 
     int builds = 0;
     PanelActions actions;
     PanelContent content;
     PanelLine errorLine;
+    HistoryContent history;
+    int historyUpdates = 0;
     bool refreshEnabled = true;
     bool shown = false;
     std::vector<PanelAnchor> anchors; // of every show, in order
     int resizes = 0;
+    PanelTrashLine trashLine;
+    std::vector<Confirmation> questions;
+    std::optional<bool> confirmAnswer = false;
+    std::function<void(bool)> pendingAnswer;
 };
 
 // Timers that tick only when the test says so: by hand, or as virtual time passes.

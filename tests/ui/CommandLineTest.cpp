@@ -113,6 +113,56 @@ TEST(CommandLineTest, AUsageErrorIsSaidInTheUsersLanguage) {
     }
 }
 
+// --status and --follow read the running instance and ask nothing of it.
+TEST(CommandLineTest, StatusAndFollowAreQueriesInAFormat) {
+    const struct {
+        QStringList arguments;
+        std::optional<StatusQuery> status;
+    } cases[] = {
+        {{QStringLiteral("--status")}, StatusQuery{StatusFormat::text, false}},
+        {{QStringLiteral("--follow")}, StatusQuery{StatusFormat::text, true}},
+        {{QStringLiteral("--status"), QStringLiteral("--format=json")},
+         StatusQuery{StatusFormat::json, false}},
+        {{QStringLiteral("--format"), QStringLiteral("waybar"), QStringLiteral("--follow")},
+         StatusQuery{StatusFormat::waybar, true}},
+        {{QStringLiteral("--status"), QStringLiteral("--follow"), QStringLiteral("--format=i3bar")},
+         StatusQuery{StatusFormat::i3bar, true}},
+        {{QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--status")},
+         StatusQuery{StatusFormat::text, false}},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = c.arguments.join(u' ').toStdString();
+        const CommandLine line = parse(c.arguments);
+        EXPECT_EQ(line.exitCode, std::nullopt) << shown;
+        EXPECT_EQ(line.request, std::nullopt) << shown;
+        EXPECT_EQ(line.status, c.status) << shown;
+    }
+}
+
+TEST(CommandLineTest, AFormatNeedsAKnownNameAndAQuery) {
+    const std::pair<QStringList, std::string> cases[] = {
+        {{QStringLiteral("--status"), QStringLiteral("--format=xml")},
+         L("app.unknown_format", "xml")},
+        {{QStringLiteral("--status"), QStringLiteral("--format")},
+         L("app.missing_value", "--format")},
+        {{QStringLiteral("--format=json")}, L("app.format_without_status")},
+        {{QStringLiteral("--status"), QStringLiteral("--refresh")},
+         L("app.options_conflict", "--status", "--refresh")},
+        {{QStringLiteral("--quit"), QStringLiteral("--follow")},
+         L("app.options_conflict", "--follow", "--quit")},
+        {{QStringLiteral("--format=json"), QStringLiteral("--status=now")},
+         L("app.unexpected_value", "--status")},
+    };
+    for (const auto& [arguments, said] : cases) {
+        std::string error;
+        const CommandLine line = parse(arguments, &error);
+        EXPECT_EQ(line.exitCode, 2) << said;
+        EXPECT_EQ(line.status, std::nullopt) << said;
+        EXPECT_EQ(error.substr(0, error.find('\n')), said);
+    }
+}
+
 TEST(CommandLineTest, TheObjectPathFollowsTheIdentifier) {
     EXPECT_EQ(ApplicationService::objectPath(QStringLiteral("org.larchwell.Larchwell")),
               QStringLiteral("/org/larchwell/Larchwell"));

@@ -1,5 +1,6 @@
 // The popover window on the offscreen platform: its place next to the tray item, its size,
-// closing versus being dismissed, and the normal window it is where it cannot sit by the item.
+// closing versus being dismissed, and the normal window it is where it cannot sit by the item;
+// on sway (with-sway), the normal window and the layer surface.
 
 #include "PopoverWindow.h"
 
@@ -15,11 +16,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace larchwell {
 namespace {
@@ -96,24 +100,38 @@ TEST(PopoverWindow, TheButtonsReachTheirActionsAndTheSizeFollowsThePanel) {
 }
 
 // The one choice of how the panel goes on the screen: a popup only where it can sit by a tray
-// item; otherwise an honest window, as on Wayland, where nothing places a window by the item.
+// item, a layer surface beside the item where the Wayland compositor offers layer shell;
+// otherwise an honest window, as on mutter, where nothing places a window by the item.
 TEST(PopoverWindow, APopupOnlyBesideAnItemTheDisplayLetsItPlace) {
+    const std::optional<bool> unknown;
     const struct {
         PanelAnchor anchor;
         const char* platform;
+        std::optional<bool> layerShell;
         PanelPresentation expected;
     } cases[] = {
-        {PanelAnchor::trayItem, "xcb", PanelPresentation::popup},
-        {PanelAnchor::none, "xcb", PanelPresentation::window},
-        {PanelAnchor::trayItem, "wayland", PanelPresentation::window},
-        {PanelAnchor::trayItem, "wayland-egl", PanelPresentation::window},
-        {PanelAnchor::none, "wayland", PanelPresentation::window},
-        {PanelAnchor::trayItem, "offscreen", PanelPresentation::popup},
+        {PanelAnchor::trayItem, "xcb", false, PanelPresentation::popup},
+        {PanelAnchor::none, "xcb", false, PanelPresentation::window},
+        {PanelAnchor::trayItem, "offscreen", false, PanelPresentation::popup},
+        {PanelAnchor::trayItem, "wayland", false, PanelPresentation::window},
+        {PanelAnchor::trayItem, "wayland-egl", false, PanelPresentation::window},
+        {PanelAnchor::trayItem, "wayland", unknown, PanelPresentation::window},
+        {PanelAnchor::none, "wayland", false, PanelPresentation::window},
+        {PanelAnchor::trayItem, "wayland", true, PanelPresentation::layerSurface},
+        {PanelAnchor::trayItem, "wayland-egl", true, PanelPresentation::layerSurface},
+        {PanelAnchor::none, "wayland", true, PanelPresentation::window},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(panelPresentation(c.anchor, PanelDisplay::named(QString::fromLatin1(c.platform))),
-                  c.expected)
-            << c.platform << (c.anchor == PanelAnchor::none ? ", no item" : ", beside the item");
+    for (const auto& c : cases) {
+        PanelDisplay display = PanelDisplay::named(QString::fromLatin1(c.platform));
+        display.layerShell = c.layerShell;
+        EXPECT_EQ(panelPresentation(c.anchor, display), c.expected)
+            << c.platform << (c.anchor == PanelAnchor::none ? ", no item" : ", beside the item")
+            << ", layer shell "
+            << (c.layerShell ? (*c.layerShell ? "offered" : "none") : "unknown");
+    }
+    // Only the Wayland compositor is asked, and not before the panel is first wanted.
+    EXPECT_EQ(PanelDisplay::named(QStringLiteral("xcb")).layerShell, false);
+    EXPECT_EQ(PanelDisplay::named(QStringLiteral("wayland")).layerShell, unknown);
 }
 
 // With no tray item to sit by: a normal window with the application's name, which stays open
@@ -164,9 +182,11 @@ TEST(PopoverWindow, WithoutAnItemItIsANormalWindowThatClosesOnlyWhenAsked) {
     popover.close();
 }
 
-// On Wayland the panel is the normal window even beside an item: nothing would place it there.
-TEST(PopoverWindow, OnWaylandTheItemsPanelIsTheWindowToo) {
-    PopoverWindow popover([] { return QRect(); }, PanelDisplay::named(QStringLiteral("wayland")));
+// On Wayland without layer shell (mutter) the panel is the normal window even beside an item:
+// nothing would place it there.
+TEST(PopoverWindow, OnWaylandWithoutLayerShellTheItemsPanelIsTheWindowToo) {
+    PopoverWindow popover([] { return QRect(); },
+                          PanelDisplay{.placesWindows = false, .layerShell = false});
     popover.buildPanel({});
     popover.show(PanelAnchor::trayItem);
     EXPECT_EQ(popover.presentation(), PanelPresentation::window);
@@ -195,27 +215,58 @@ QJsonObject swayWindow() {
                         QCoreApplication::applicationPid());
 }
 
-// On a tiling Wayland compositor the panel's window floats at the panel's size instead of
-// being tiled over the whole output, with a title, and a click beside it leaves it open: it is
-// a window, not a popup (run by with-sway, which names the compositor in SWAYSOCK).
+// A left click of a virtual pointer (LARCHWELL_VIRTUAL_POINTER) as from a user's: the headless
+// seat has no pointer of its own.
+void swayClick(QPoint at) {
+    QProcess pointer;
+    pointer.start(qEnvironmentVariable("LARCHWELL_VIRTUAL_POINTER"),
+                  {QString::number(at.x()), QString::number(at.y()), QStringLiteral("left")});
+    // The click comes while the client runs: the events it causes must be read meanwhile.
+    pointer.waitForStarted();
+    while (pointer.state() != QProcess::NotRunning) {
+        pointer.waitForFinished(20);
+        runEventsFor(20);
+    }
+}
+
+bool needsSway() {
+    return qEnvironmentVariableIsEmpty("SWAYSOCK") ||
+           !QGuiApplication::platformName().startsWith("wayland");
+}
+
+bool waitFor(const std::function<bool()>& condition, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < milliseconds)
+        runEventsFor(50);
+    return condition();
+}
+
+QJsonObject shownSwayWindow() {
+    QJsonObject window;
+    waitFor(
+        [&] {
+            window = swayWindow();
+            return !window.isEmpty() && window.value(QStringLiteral("visible")).toBool();
+        },
+        20'000);
+    return window;
+}
+
+// Where the compositor offers no layer shell (mutter; here sway told so), the panel's window on
+// a tiling compositor floats at the panel's size instead of being tiled over the whole output,
+// with a title, and a click beside it leaves it open: it is a window, not a popup (run by
+// with-sway, which names the compositor in SWAYSOCK).
 TEST(PopoverWindow, FloatsOnATilingCompositorAndStaysOnAClickElsewhere) {
-    if (qEnvironmentVariableIsEmpty("SWAYSOCK") ||
-        !QGuiApplication::platformName().startsWith("wayland"))
+    if (needsSway())
         GTEST_SKIP() << "needs sway (with-sway) and the wayland platform";
-    PopoverWindow popover([] { return QRect(); });
+    PopoverWindow popover([] { return QRect(); },
+                          PanelDisplay{.placesWindows = false, .layerShell = false});
     popover.buildPanel({});
     popover.show(PanelAnchor::trayItem);
     ASSERT_EQ(popover.presentation(), PanelPresentation::window);
     const QSize panel = popover.panel()->fittingSize();
-    QJsonObject window;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 20'000) {
-        runEventsFor(100);
-        window = swayWindow();
-        if (!window.isEmpty() && window.value(QStringLiteral("visible")).toBool())
-            break;
-    }
+    const QJsonObject window = shownSwayWindow();
     ASSERT_FALSE(window.isEmpty()) << "sway never showed the panel";
     EXPECT_EQ(window.value(QStringLiteral("type")).toString().toStdString(), "floating_con");
     EXPECT_EQ(window.value(QStringLiteral("name")).toString(),
@@ -226,16 +277,114 @@ TEST(PopoverWindow, FloatsOnATilingCompositorAndStaysOnAClickElsewhere) {
     EXPECT_EQ(content.value(QStringLiteral("height")).toInt(), panel.height());
     const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
 
-    // A click on the empty desktop beside it (sway's own pointer, driven through its IPC).
-    const int x = rect.value(QStringLiteral("x")).toInt() / 2;
-    const int y = rect.value(QStringLiteral("y")).toInt() / 2;
-    QProcess::execute(QStringLiteral("swaymsg"),
-                      {QStringLiteral("seat - cursor set %1 %2").arg(x).arg(y)});
-    QProcess::execute(QStringLiteral("swaymsg"), {QStringLiteral("seat - cursor press button1")});
-    QProcess::execute(QStringLiteral("swaymsg"), {QStringLiteral("seat - cursor release button1")});
+    // A click on the empty desktop beside it.
+    swayClick(QPoint(rect.value(QStringLiteral("x")).toInt() / 2,
+                     rect.value(QStringLiteral("y")).toInt() / 2));
     runEventsFor(1000);
     EXPECT_TRUE(popover.isShown()) << "a click elsewhere closed the window";
     popover.close();
+}
+
+// Where the compositor offers layer shell (sway does), the item's panel is a layer surface
+// against the screen's top edge, centred under the host's click: no window in sway's tree, a
+// click on its button reaches the button there, hovering shows no tooltip (which would be a
+// window), and Escape, a click elsewhere and closing each take it away. Asked for without the
+// item, the panel moves to the normal window and back. A virtual keyboard (wtype) stands in
+// for the user's.
+TEST(PopoverWindow, BesideTheItemALayerSurfaceUnderTheHostsClick) {
+    if (needsSway())
+        GTEST_SKIP() << "needs sway (with-sway) and the wayland platform";
+    const QPoint click(900, 5);
+    int refreshes = 0;
+    PopoverWindow popover([&] { return TrayItemPlace(QRect(), click); });
+    popover.buildPanel({[&] { ++refreshes; }, {}, {}});
+
+    QProcess keyboard;
+    keyboard.start(QStringLiteral("wtype"), {"-s", "120000", "-k", "Shift_L"});
+    ASSERT_TRUE(keyboard.waitForStarted());
+    const auto hasKeyboard = [&] { return QGuiApplication::focusWindow() != nullptr; };
+    const auto open = [&] {
+        popover.show(PanelAnchor::trayItem);
+        return waitFor(hasKeyboard, 20'000);
+    };
+    ASSERT_TRUE(open()) << "the panel never got the keyboard";
+    ASSERT_EQ(popover.presentation(), PanelPresentation::layerSurface);
+    EXPECT_TRUE(swayWindow().isEmpty()) << "the layer surface is a window in sway's tree";
+
+    const QSize size = popover.window()->size();
+    const QPoint origin(click.x() - size.width() / 2, 0);
+    const auto* refresh = popover.panel()->findChild<QWidget*>(QStringLiteral("refreshButton"));
+    ASSERT_NE(refresh, nullptr);
+    const QPoint onRefresh = origin + refresh->mapTo(popover.window(), refresh->rect().center());
+    swayClick(onRefresh);
+    EXPECT_TRUE(waitFor([&] { return refreshes == 1; }, 10'000))
+        << "a click where the refresh button should be did not reach it";
+    EXPECT_TRUE(popover.isShown()) << "a click inside closed it";
+
+    QProcess hover;
+    hover.start(
+        qEnvironmentVariable("LARCHWELL_VIRTUAL_POINTER"),
+        {QString::number(onRefresh.x()), QString::number(onRefresh.y()), QStringLiteral("hover")});
+    ASSERT_TRUE(hover.waitForStarted());
+    bool windowShown = false;
+    while (hover.state() != QProcess::NotRunning) {
+        hover.waitForFinished(20);
+        runEventsFor(200);
+        windowShown = windowShown || !swayWindow().isEmpty();
+    }
+    EXPECT_FALSE(windowShown) << "hovering over a button opened a window (its tooltip)";
+    QProcess::execute(QStringLiteral("wtype"), {"-k", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return !popover.isShown(); }, 10'000)) << "Escape left it open";
+
+    runEventsFor(500);
+    ASSERT_TRUE(open()) << "it did not open again";
+    swayClick(QPoint(100, 600));
+    EXPECT_TRUE(waitFor([&] { return !popover.isShown(); }, 10'000))
+        << "a click on the empty desktop left it open";
+
+    runEventsFor(500);
+    popover.show(PanelAnchor::none);
+    EXPECT_EQ(popover.presentation(), PanelPresentation::window);
+    const QJsonObject window = shownSwayWindow();
+    EXPECT_EQ(window.value(QStringLiteral("name")).toString(),
+              QGuiApplication::applicationDisplayName())
+        << "without the item, not the titled window";
+    EXPECT_EQ(popover.panel()->window(), popover.window()) << "the panel went with it";
+
+    ASSERT_TRUE(open()) << "from the window back to the layer surface";
+    EXPECT_EQ(popover.presentation(), PanelPresentation::layerSurface);
+    EXPECT_TRUE(waitFor([] { return swayWindow().isEmpty(); }, 10'000))
+        << "the normal window stayed beside the layer surface";
+
+    // A question is a window of its own, under the layer that catches clicks elsewhere: the
+    // panel makes way at once, and a click reaches the question's button.
+    std::optional<bool> answer;
+    popover.confirm({"Empty the trash?", "Gone for good.", "Empty", "Cancel"},
+                    [&](bool confirmed) { answer = confirmed; });
+    EXPECT_FALSE(popover.isShown()) << "the layer surface stayed over the question";
+    QWidget* question = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("confirmation") && top->isVisible())
+            question = top;
+    ASSERT_NE(question, nullptr);
+    const QJsonObject dialog = shownSwayWindow();
+    ASSERT_FALSE(dialog.isEmpty()) << "sway never showed the question";
+    const QJsonObject frame = dialog.value(QStringLiteral("rect")).toObject();
+    const QJsonObject content = dialog.value(QStringLiteral("window_rect")).toObject();
+    const QPoint inside(
+        frame.value(QStringLiteral("x")).toInt() + content.value(QStringLiteral("x")).toInt(),
+        frame.value(QStringLiteral("y")).toInt() + content.value(QStringLiteral("y")).toInt());
+    const auto* cancel = static_cast<QMessageBox*>(question)->escapeButton();
+    ASSERT_NE(cancel, nullptr);
+    swayClick(inside + cancel->mapTo(question, cancel->rect().center()));
+    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }, 10'000))
+        << "a click on the question's button did not reach it";
+    EXPECT_EQ(answer, false);
+
+    popover.close();
+    EXPECT_FALSE(popover.isShown());
+    keyboard.kill();
+    keyboard.waitForFinished();
 }
 
 // The keyboard alone: focus on the first button when the popover opens, Tab and Shift+Tab

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -43,7 +44,8 @@ class PreferencesWindowTest : public ::testing::Test {
                 ++saves;
                 visibleWhenSaved = window()->isVisible();
             },
-            keyring, XdgAutostart(userAutostart(), {home.path() / "xdg"}));
+            keyring, XdgAutostart(userAutostart(), {home.path() / "xdg"}),
+            [this] { erasedAfterSaves.push_back(saves); });
     }
     void TearDown() override { controller.reset(); }
 
@@ -88,6 +90,8 @@ class PreferencesWindowTest : public ::testing::Test {
     std::unique_ptr<PreferencesWindowController> controller;
     int saves = 0;
     bool visibleWhenSaved = true;
+    // For each erasure of the history, how many saves had been reported before it.
+    std::vector<int> erasedAfterSaves;
 };
 
 TEST_F(PreferencesWindowTest, IsAFixedClosableWindowWithAMaskedPasswordField) {
@@ -142,6 +146,80 @@ TEST_F(PreferencesWindowTest, TheNotificationsCheckboxShowsAndSavesTheSetting) {
     EXPECT_TRUE(box->isChecked()) << "filled afresh from the settings";
 }
 
+TEST_F(PreferencesWindowTest, SwitchingTheHistoryOffAsksAndOnlyAConfirmedSaveErasesIt) {
+    controller->showWindow();
+    auto* box = child<QCheckBox>("historyBox");
+    EXPECT_EQ(box->text().toStdString(), L("prefs.keep_history"));
+    EXPECT_TRUE(box->isChecked()) << "on when never saved";
+    const auto question = [&] { return window()->findChild<QMessageBox*>("eraseHistoryQuestion"); };
+    // Answers the question with the button of `role`; the question goes.
+    const auto answer = [&](QMessageBox::ButtonRole role) {
+        QMessageBox* asked = question();
+        ASSERT_NE(asked, nullptr);
+        EXPECT_TRUE(asked->isVisible());
+        EXPECT_EQ(asked->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(asked->text().toStdString(), L("prefs.erase_history"));
+        EXPECT_EQ(asked->informativeText().toStdString(), L("prefs.erase_history.info"));
+        std::vector<std::pair<std::string, QMessageBox::ButtonRole>> buttons;
+        QAbstractButton* chosen = nullptr;
+        for (QAbstractButton* button : asked->buttons()) {
+            buttons.emplace_back(button->text().toStdString(), asked->buttonRole(button));
+            if (asked->buttonRole(button) == role)
+                chosen = button;
+        }
+        EXPECT_THAT(buttons,
+                    ::testing::UnorderedElementsAre(
+                        std::pair{L("prefs.erase_history.confirm"), QMessageBox::DestructiveRole},
+                        std::pair{L("prefs.cancel"), QMessageBox::RejectRole}));
+        EXPECT_EQ(asked->defaultButton()->text().toStdString(), L("prefs.cancel"));
+        ASSERT_NE(chosen, nullptr);
+        QTest::mouseClick(chosen, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(question(), nullptr);
+    };
+
+    // Declined, by the button or by Escape: the history stays on.
+    QTest::mouseClick(box, Qt::LeftButton);
+    answer(QMessageBox::RejectRole);
+    EXPECT_TRUE(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_NE(question(), nullptr);
+    QTest::keyClick(question(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_TRUE(box->isChecked());
+    QTest::keyClick(child("urlField"), Qt::Key_Return);
+    EXPECT_EQ(defaults->values.at("keepHistory"), "true");
+    EXPECT_TRUE(erasedAfterSaves.empty());
+
+    // Confirmed, then cancelled: nothing is stored, nothing erased.
+    controller->showWindow();
+    QTest::mouseClick(box, Qt::LeftButton);
+    answer(QMessageBox::DestructiveRole);
+    EXPECT_FALSE(box->isChecked());
+    QTest::mouseClick(child<QPushButton>("cancelButton"), Qt::LeftButton);
+    EXPECT_EQ(defaults->values.at("keepHistory"), "true");
+    EXPECT_TRUE(erasedAfterSaves.empty());
+
+    // Confirmed and saved: stored, and erased before the owner polls.
+    controller->showWindow();
+    EXPECT_TRUE(box->isChecked()) << "filled afresh from the settings";
+    QTest::mouseClick(box, Qt::LeftButton);
+    answer(QMessageBox::DestructiveRole);
+    QTest::keyClick(child("urlField"), Qt::Key_Return);
+    EXPECT_EQ(defaults->values.at("keepHistory"), "false");
+    EXPECT_EQ(erasedAfterSaves, std::vector<int>{1});
+
+    // Switching it on again asks nothing.
+    controller->showWindow();
+    EXPECT_FALSE(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_EQ(question(), nullptr);
+    QTest::keyClick(child("urlField"), Qt::Key_Return);
+    EXPECT_EQ(defaults->values.at("keepHistory"), "true");
+    EXPECT_EQ(erasedAfterSaves, std::vector<int>{1});
+}
+
 TEST_F(PreferencesWindowTest, ReturnInAFieldSavesClosesAndThenReports) {
     controller->showWindow();
     retype(child("urlField"), QStringLiteral(" https://q2.example.net/quota/ "));
@@ -158,7 +236,8 @@ TEST_F(PreferencesWindowTest, ReturnInAFieldSavesClosesAndThenReports) {
     EXPECT_EQ(defaults->values, (Values{{"serverURL", "https://q2.example.net"},
                                         {"shareHost", "fs2.example.net"},
                                         {"username", "bob"},
-                                        {"notifications", "true"}}));
+                                        {"notifications", "true"},
+                                        {"keepHistory", "true"}}));
     EXPECT_EQ(keyring->genericPassword(appItem("bob")), "s3cret");
     EXPECT_EQ(keyring->genericPassword(appItem("alice")), std::nullopt);
 
@@ -288,6 +367,15 @@ TEST_F(PreferencesWindowTest, LockedSettingIsReadOnlyAndSaveKeepsTheUsersValue) 
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(defaults->values.at("serverURL"), "https://quota.example.net");
     EXPECT_EQ(defaults->values.at("shareHost"), "fs3.example.net");
+
+    // A locked switch is shown and kept as the organisation has it.
+    defaults->organisation["keepHistory"] = {"false", true};
+    controller->showWindow();
+    auto* history = child<QCheckBox>("historyBox");
+    EXPECT_FALSE(history->isChecked());
+    EXPECT_FALSE(history->isEnabled());
+    EXPECT_EQ(history->toolTip().toStdString(), L("prefs.locked"));
+    controller->close();
 
     // Unlocked again, the field is editable the next time the window is shown.
     defaults->organisation.clear();

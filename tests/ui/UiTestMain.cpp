@@ -1,3 +1,5 @@
+#include "LayerShellPlacement.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", LARCHWELL_TEST_RUNTIME_DIR);
+    larchwell::LayerShellPlacement::allowRolelessWindows();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

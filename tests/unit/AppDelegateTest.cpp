@@ -26,6 +26,7 @@ class RecordingController final : public AppDelegate::Controller {
     void refresh() override { log_.push_back("refresh " + number_); }
     void reveal() override { log_.push_back("reveal " + number_); }
     void preferencesSaved() override { log_.push_back("saved " + number_); }
+    void examine() override { log_.push_back("examine " + number_); }
     std::optional<QuotaSearchResult> searchResult() const override {
         return QuotaSearchResult{"line " + number_, {}};
     }
@@ -275,7 +276,8 @@ TEST_F(AppDelegateTest, NotificationActionsReachCurrentControllerOrPreferences) 
     log.clear();
     delegate->perform(NotificationAction::openPanel);
     delegate->perform(NotificationAction::openPreferences);
-    EXPECT_EQ(log, (Log{"reveal 1", "preferences 1"}));
+    delegate->perform(NotificationAction::examine);
+    EXPECT_EQ(log, (Log{"reveal 1", "preferences 1", "examine 1"}));
 
     // A notification outlives the controller that was there when it came.
     mounts->unmount("//files.example.org/home");
@@ -286,6 +288,7 @@ TEST_F(AppDelegateTest, NotificationActionsReachCurrentControllerOrPreferences) 
     mounts->unmount("//files.example.org/home");
     log.clear();
     delegate->perform(NotificationAction::openPreferences);
+    delegate->perform(NotificationAction::examine); // no share left to examine
     EXPECT_EQ(log, Log{"window shown"});
 }
 

@@ -51,7 +51,8 @@ TEST_F(PreferencesSaveTest, StoresNormalisedURLAndTrimmedNamesAndReopens) {
     EXPECT_EQ(defaults->values, (Values{{"serverURL", "https://quota.example.net"},
                                         {"shareHost", "files.example.net"},
                                         {"username", "alice"},
-                                        {"notifications", "true"}}));
+                                        {"notifications", "true"},
+                                        {"keepHistory", "true"}}));
     EXPECT_EQ(keyring.genericPassword(appItem("alice")), " pass word ")
         << "the password is kept exactly as typed";
     EXPECT_EQ(loadPreferences(keyring),
@@ -265,7 +266,8 @@ TEST_F(PreferencesSaveTest, AnEmptyFileServerIsStoredAsTheEmptyString) {
     EXPECT_EQ(defaults->values, (Values{{"serverURL", "http://127.0.0.1:8080"},
                                         {"shareHost", ""},
                                         {"username", ""},
-                                        {"notifications", "true"}}));
+                                        {"notifications", "true"},
+                                        {"keepHistory", "true"}}));
     EXPECT_EQ(Settings::shareHost(), "") << "not the default";
 }
 
@@ -275,6 +277,49 @@ TEST_F(PreferencesSaveTest, TheNotificationsCheckboxIsStoredAndShownAgain) {
     ASSERT_EQ(savePreferences(typed, keyring).kind, Kind::saved);
     EXPECT_EQ(defaults->values.at("notifications"), "false");
     EXPECT_EQ(loadPreferences(keyring), typed);
+}
+
+// Switched off, the history goes with the save; an organisation's lock decides over the box.
+TEST_F(PreferencesSaveTest, TheHistorySwitchIsStoredAndOffErasesTheHistory) {
+    const struct {
+        const char* name;
+        bool typed;
+        std::optional<ManagedValue> organisation;
+        std::optional<std::string> stored; // the user's value afterwards
+        bool erase;
+    } cases[] = {
+        {"kept", true, std::nullopt, "true", false},
+        {"switched off", false, std::nullopt, "false", true},
+        {"off and locked on", false, ManagedValue{"true", true}, std::nullopt, false},
+        {"on and locked off", true, ManagedValue{"false", true}, std::nullopt, true},
+        {"off, the organisation's default on", false, ManagedValue{"true", false}, "false", true},
+    };
+    for (const auto& c : cases) {
+        defaults->values.clear();
+        defaults->organisation.clear();
+        if (c.organisation)
+            defaults->organisation["keepHistory"] = *c.organisation;
+        PreferencesFields typed{"https://quota.example.net", "files.example.net", "", ""};
+        typed.keepHistory = c.typed;
+        const PreferencesSaveOutcome outcome = savePreferences(typed, keyring);
+        EXPECT_EQ(outcome.kind, Kind::saved) << c.name;
+        EXPECT_EQ(outcome.eraseHistory, c.erase) << c.name;
+        const auto stored = defaults->values.find("keepHistory");
+        EXPECT_EQ(stored == defaults->values.end() ? std::nullopt
+                                                   : std::optional<std::string>(stored->second),
+                  c.stored)
+            << c.name;
+        EXPECT_EQ(loadPreferences(keyring).keepHistory, !c.erase) << c.name;
+    }
+}
+
+TEST_F(PreferencesSaveTest, AFailedSaveErasesNothing) {
+    PreferencesFields typed{"http://quota.example.net", "files.example.net", "", ""};
+    typed.keepHistory = false;
+    EXPECT_FALSE(savePreferences(typed, keyring).eraseHistory) << "insecure URL";
+    typed.serviceURL = "https://quota.example.net";
+    defaults->failWrites = true;
+    EXPECT_FALSE(savePreferences(typed, keyring).eraseHistory) << "settings refused";
 }
 
 TEST_F(PreferencesSaveTest, ARefusedSettingsWriteIsNotReportedAsSaved) {

@@ -1,11 +1,15 @@
 #include "QuotaNotifications.h"
 
+#include "FakeHistoryStore.h"
 #include "FakeNotifier.h"
 #include "FakeUserDefaults.h"
+#include "ForecastText.h"
 #include "Localization.h"
+#include "ManualQueue.h"
 #include "SampleReports.h"
 #include "ScopedSettingsStore.h"
 #include "Settings.h"
+#include "VirtualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,19 @@ Quota report(Status status, double used = 50) {
     quota.space = dimension(used, 100, 200, status);
     quota.objects = Dimension{10, 100, 200, "ok"};
     return quota;
+}
+
+constexpr std::int64_t week = 7 * secondsPerDay;
+
+// What the history hands over at `at` for a forecast of `days` to the soft limit of space.
+HistoryUpdate forecastAt(std::int64_t at, double days,
+                         std::optional<std::int64_t> lastSent = std::nullopt) {
+    HistoryContent content;
+    content.forecast = Forecast{HistoryDimension::space, ForecastLimit::soft, days};
+    content.forecastLine = forecastLine(*content.forecast);
+    content.chart = HistoryChart{};
+    content.chart->accessibleText = "Space, last 30 days: 12 GiB to 42 GiB";
+    return {content, at, lastSent};
 }
 
 class QuotaNotificationsTest : public ::testing::Test {
@@ -93,7 +110,8 @@ TEST_F(QuotaNotificationsTest, NamesTheLargerUsageAndOpensThePanel) {
               L("notify.body", L("gauge.files"), formatPercent(90, en), L("usage.of_nagging")));
     EXPECT_EQ(shown.urgency, Urgency::normal);
     EXPECT_EQ(shown.actions, (std::vector<Notification::Action>{
-                                 {NotificationAction::openPanel, L("notify.action.open")}}));
+                                 {NotificationAction::openPanel, L("notify.action.open")},
+                                 {NotificationAction::examine, L("notify.action.examine")}}));
 
     // Space wins a tie; the percentage follows the locale's digits and spacing.
     quota.objects = Dimension{150, 100, 200, "soft"};
@@ -166,6 +184,97 @@ TEST_F(QuotaNotificationsTest, SwitchedOffShowsNothingNowOrLater) {
     EXPECT_EQ(summariesFor({Status::hard}), std::vector<std::string>{label(Status::hard)});
     notifications.observe(QuotaError::of(Kind::unauthorized));
     EXPECT_EQ(notifier->shown.size(), 2u);
+}
+
+// Virtual time: each step is an update of the history at `at` days.
+TEST_F(QuotaNotificationsTest, AForecastWithinAWeekIsAnnouncedOnceAWeekAtMost) {
+    const struct {
+        double at;
+        double days;
+        bool notified;
+    } steps[] = {
+        {0, 12, false},     // further than a week
+        {1, 3, true},       // the first within a week
+        {2, 2, false},      // not twice in a week
+        {7.99, 1, false},   // a second short of the week
+        {8, 0.5, true},     // again after a week
+        {9, 7, false},      // within the week of the last
+        {15.5, 7.2, false}, // a week on, but further than 7 days
+        {16, 7, true},      // 7 days is within a week
+        {23, 0, true},      // reached already: still announced weekly
+        {22, 3, true},      // a clock that went back holds back nothing
+        {23, 3, false},
+    };
+    for (const auto& step : steps) {
+        const std::size_t before = notifier->shown.size();
+        notifications.observeForecast(
+            forecastAt(static_cast<std::int64_t>(step.at * secondsPerDay), step.days));
+        EXPECT_EQ(notifier->shown.size() - before, step.notified ? 1u : 0u)
+            << "day " << step.at << ", " << step.days << " days ahead";
+    }
+}
+
+TEST_F(QuotaNotificationsTest, AForecastNoticeSaysWhenAndHowUsageGrew) {
+    notifications.observeForecast(forecastAt(0, 3));
+    ASSERT_EQ(notifier->shown.size(), 1u);
+    const Notification& shown = notifier->shown[0];
+    EXPECT_EQ(shown.kind, Notification::Kind::forecast);
+    EXPECT_EQ(shown.summary, LPlural("notify.forecast.soft.days", 3));
+    EXPECT_EQ(shown.summary, "Soft limit in about 3 days");
+    EXPECT_EQ(shown.body, "Space, last 30 days: 12 GiB to 42 GiB");
+    EXPECT_EQ(shown.urgency, Urgency::normal);
+    EXPECT_EQ(shown.actions, (std::vector<Notification::Action>{
+                                 {NotificationAction::openPanel, L("notify.action.open")}}));
+}
+
+TEST_F(QuotaNotificationsTest, NoForecastNoticeWithoutAForecastOrWithNotificationsOff) {
+    notifications.observeForecast({{}, 0, std::nullopt});
+    ASSERT_TRUE(Settings::setNotifications(false));
+    notifications.observeForecast(forecastAt(0, 3));
+    EXPECT_TRUE(notifier->shown.empty());
+    // Nothing was sent, so nothing holds back the next one.
+    ASSERT_TRUE(Settings::setNotifications(true));
+    notifications.observeForecast(forecastAt(secondsPerDay, 2));
+    EXPECT_EQ(notifier->shown.size(), 1u);
+}
+
+TEST_F(QuotaNotificationsTest, TheLastForecastNoticeHoldsAcrossStarts) {
+    // Twenty days of 1 GiB a day up to 96 GiB yesterday: the soft limit of 100 in 3 days.
+    constexpr std::int64_t GiB = 1024LL * 1024 * 1024;
+    const auto store = std::make_shared<FakeHistoryStore>();
+    const auto clock = std::make_shared<VirtualClock>();
+    const auto start = static_cast<std::int64_t>(clock->now());
+    for (int day = 20; day >= 1; --day)
+        store->rows.emplace_back("alice", HistorySample{start - day * secondsPerDay,
+                                                        {(97 - day) * GiB, 100 * GiB, 120 * GiB},
+                                                        {}});
+    const auto mainQueue = std::make_shared<ManualQueue>();
+    const auto historyQueue = std::make_shared<ManualQueue>();
+    Quota quota;
+    quota.user = "alice";
+    quota.space = Dimension{97.0 * GiB, 100.0 * GiB, 120.0 * GiB, "approach_soft"};
+    // One start of the program: its history and notifications, one report.
+    const auto run = [&] {
+        const auto history = std::make_shared<UsageHistory>(
+            UsageHistory::Environment{mainQueue, historyQueue, store, clock});
+        QuotaNotifications started(notifier, history);
+        history->record(quota, [&](HistoryUpdate update) { started.observeForecast(update); });
+        while (historyQueue->runUntilIdle() + mainQueue->runUntilIdle() > 0) {
+        }
+    };
+
+    run();
+    ASSERT_EQ(notifier->shown.size(), 1u);
+    EXPECT_EQ(notifier->shown[0].summary, LPlural("notify.forecast.soft.days", 3));
+    EXPECT_EQ(store->noticeSentAt, start);
+    clock->advance(secondsPerDay);
+    run();
+    EXPECT_EQ(notifier->shown.size(), 1u) << "started again a day later";
+    clock->advance(week - secondsPerDay);
+    quota.space->used = 99.0 * GiB;
+    run();
+    EXPECT_EQ(notifier->shown.size(), 2u) << "a week after the first";
+    EXPECT_EQ(store->noticeSentAt, start + week);
 }
 
 } // namespace

@@ -97,16 +97,24 @@ TEST_F(SettingsTest, ALockedKeyIgnoresTheUsersValueAndIsNeverWritten) {
 }
 
 // On unless switched off: nothing stored, or anything but "false" (a hand-edited file), is on.
-TEST_F(SettingsTest, NotificationsAreOnUnlessFalseIsStored) {
-    EXPECT_TRUE(Settings::notifications());
-    ASSERT_TRUE(Settings::setNotifications(false));
-    EXPECT_EQ(store->values.at("notifications"), "false");
-    EXPECT_FALSE(Settings::notifications());
-    ASSERT_TRUE(Settings::setNotifications(true));
-    EXPECT_EQ(store->values.at("notifications"), "true");
-    EXPECT_TRUE(Settings::notifications());
-    store->values["notifications"] = "no";
-    EXPECT_TRUE(Settings::notifications());
+TEST_F(SettingsTest, SwitchesAreOnUnlessFalseIsStored) {
+    const struct {
+        const char* key;
+        bool (*read)();
+        bool (*write)(bool);
+    } switches[] = {{"notifications", Settings::notifications, Settings::setNotifications},
+                    {"keepHistory", Settings::keepHistory, Settings::setKeepHistory}};
+    for (const auto& s : switches) {
+        EXPECT_TRUE(s.read()) << s.key;
+        ASSERT_TRUE(s.write(false)) << s.key;
+        EXPECT_EQ(store->values.at(s.key), "false");
+        EXPECT_FALSE(s.read()) << s.key;
+        ASSERT_TRUE(s.write(true)) << s.key;
+        EXPECT_EQ(store->values.at(s.key), "true");
+        EXPECT_TRUE(s.read()) << s.key;
+        store->values[s.key] = "no";
+        EXPECT_TRUE(s.read()) << s.key;
+    }
 }
 
 TEST(SettingsWithoutStore, BehavesAsAnEmptyStoreInMemory) {

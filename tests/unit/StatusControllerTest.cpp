@@ -1,9 +1,11 @@
 #include "StatusController.h"
 
+#include "FakeHistoryStore.h"
 #include "Keychain.h"
 #include "Localization.h"
 #include "SampleReports.h"
 #include "ScriptedClientTest.h"
+#include "ShareFakes.h"
 #include "StatusFakes.h"
 #include "StatusTitle.h"
 
@@ -40,6 +42,11 @@ class StatusControllerTest : public ScriptedClientTest {
             },
             application,
             [this](const FetchResult& result) { shownResults.push_back(result); },
+            [this] { return share; },
+            programs,
+            trash,
+            history,
+            [this](const HistoryUpdate& update) { historyUpdates.push_back(update); },
         });
     }
 
@@ -67,10 +74,15 @@ class StatusControllerTest : public ScriptedClientTest {
         std::make_shared<RecordingPreferences::Record>();
     int preferencesMade = 0;
     std::vector<FetchResult> shownResults; // what the controller handed on as shown
+    std::vector<HistoryUpdate> historyUpdates;
     RecordingStatusItem* statusItem = nullptr;
     RecordingPopover* popover = nullptr;
     ManualPathMonitor* pathMonitor = nullptr;
     std::shared_ptr<StatusController> controller;
+    std::optional<Mount> share = Mount{"//files.example.org/home", "/mnt/home"};
+    std::shared_ptr<RecordingPrograms> programs = std::make_shared<RecordingPrograms>();
+    std::shared_ptr<ScriptedTrash> trash = std::make_shared<ScriptedTrash>();
+    std::shared_ptr<UsageHistory> history; // set before SetUp by a fixture that keeps one
 };
 
 TEST_F(StatusControllerTest, StartShowsTheItemAndPollsOnce) {
@@ -416,6 +428,166 @@ TEST_F(StatusControllerTest, HandedOutActionsDoNothingOnceTheControllerIsGone) {
     menuRefresh();
     drain();
     EXPECT_EQ(requests(), 0u);
+}
+
+// The panel's button, the menu's entry and the notification's action all end here.
+TEST_F(StatusControllerTest, ExamineOpensTheHomeSharesFolderOrSaysWhyNot) {
+    controller->start();
+    programs->installed = {{"org.gnome.baobab.desktop", {}, {}, true}};
+    popover->actions.examine();
+    EXPECT_EQ(programs->log, std::vector<std::string>{"launch org.gnome.baobab.desktop /mnt/home"});
+    EXPECT_FALSE(popover->errorLine.visible);
+
+    programs->log.clear();
+    programs->installed.clear();
+    programs->shows = false;
+    controller->examine();
+    EXPECT_EQ(programs->log, std::vector<std::string>{"show /mnt/home"});
+    EXPECT_EQ(popover->errorLine, examineFailedNotice());
+    EXPECT_TRUE(popover->isShown()) << "the panel says it";
+
+    share.reset(); // unmounted meanwhile
+    programs->log.clear();
+    controller->examine();
+    EXPECT_TRUE(programs->log.empty());
+}
+
+TEST_F(StatusControllerTest, TheTrashIsMeasuredWhenThePanelOpensOnAKernelMountOnly) {
+    controller->start();
+    answer(); // the sample's soft limit: 100 bytes
+    EXPECT_TRUE(trash->log.empty()) << "not measured before the panel opens";
+    controller->reveal();
+    EXPECT_EQ(trash->log, std::vector<std::string>{"measure /mnt/home"});
+    controller->reveal(); // still being measured: asked once
+    EXPECT_EQ(trash->log.size(), 1u);
+    trash->measured({true, 60'000'000, 12, true});
+    EXPECT_EQ(popover->trashLine, trashLine({true, 60'000'000, 12, true}, 100, currentLocale()));
+    EXPECT_TRUE(popover->trashLine.visible);
+
+    share->kind = Mount::Kind::gvfs;
+    popover->close();
+    controller->reveal();
+    EXPECT_EQ(trash->log.size(), 1u) << "GVfs deletes at once: no trash to measure";
+    EXPECT_FALSE(popover->trashLine.visible);
+}
+
+TEST_F(StatusControllerTest, EmptyingTheTrashAsksFirstAndRefreshesAfter) {
+    controller->start();
+    answer();
+    controller->reveal();
+    const TrashSize size{true, 3'400'000'000, 1000, true};
+    trash->measured(size);
+
+    popover->confirmAnswer = false;
+    popover->actions.emptyTrash();
+    ASSERT_EQ(popover->questions.size(), 1u);
+    EXPECT_EQ(popover->questions[0], emptyTrashConfirmation(size, currentLocale()));
+    EXPECT_EQ(trash->log.size(), 1u) << "refused: nothing emptied";
+
+    popover->confirmAnswer = true;
+    const size_t before = requests();
+    popover->actions.emptyTrash();
+    EXPECT_EQ(trash->log.back(), "empty /mnt/home");
+    trash->progress(250);
+    EXPECT_EQ(popover->trashLine, emptyingLine(250, 1000, currentLocale()));
+    EXPECT_FALSE(popover->trashLine.emptyEnabled);
+    popover->actions.emptyTrash(); // greyed out, but a second press asks nothing
+    EXPECT_EQ(popover->questions.size(), 2u);
+    trash->emptied(true);
+    drain();
+    EXPECT_EQ(trash->log.back(), "measure /mnt/home") << "measured again";
+    EXPECT_EQ(requests(), before + 1) << "the quota counted the deletion: polled";
+}
+
+TEST(TrashLine, ShownBeyondOnePercentOfTheSoftLimitOrAHundredMebibytes) {
+    constexpr std::uint64_t mebibyte = 1024 * 1024;
+    const struct Case {
+        TrashSize size;
+        std::optional<double> soft;
+        bool shown;
+    } cases[] = {
+        {{false, 0, 0, true}, 1000.0 * mebibyte, false},
+        {{true, 10 * mebibyte, 3, true}, 1000.0 * mebibyte, false},    // 1 % is 10 MiB
+        {{true, 10 * mebibyte + 1, 3, true}, 1000.0 * mebibyte, true}, // just more
+        {{true, 100 * mebibyte, 3, true}, 1e12, false}, // 1 % is 10 GB: 100 MiB rules
+        {{true, 100 * mebibyte + 1, 3, true}, 1e12, true},
+        {{true, 100 * mebibyte + 1, 3, true}, std::nullopt, true},
+        {{true, 50 * mebibyte, 3, false}, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const PanelTrashLine line = trashLine(c.size, c.soft, currentLocale());
+        EXPECT_EQ(line.visible, c.shown) << c.size.bytes;
+        EXPECT_EQ(line.emptyEnabled, c.shown) << c.size.bytes;
+    }
+    const Locale english{"en_US"};
+    EXPECT_EQ(trashLine({true, 3'200'000'000, 9, true}, 5e9, english).text,
+              L("trash.size", formatBytes(3.2e9, english)));
+    EXPECT_EQ(trashLine({true, 3'200'000'000, 9, false}, 5e9, english).text,
+              L("trash.size.at_least", formatBytes(3.2e9, english)));
+}
+
+// The history records every report shown and its answer reaches the panel; a failure clears
+// the forecast with everything else.
+class StatusControllerHistoryTest : public StatusControllerTest {
+  protected:
+    void SetUp() override {
+        const auto now = static_cast<std::int64_t>(clock->now());
+        for (int day = 20; day >= 1; --day)
+            store->rows.emplace_back(
+                "alice", HistorySample{now - day * secondsPerDay, {30 - day, 100, 200}, {}});
+        history = std::make_shared<UsageHistory>(
+            UsageHistory::Environment{mainQueue, historyQueue, store, clock});
+        StatusControllerTest::SetUp();
+    }
+    void drainAll() {
+        while (historyQueue->runUntilIdle() + mainQueue->runUntilIdle() > 0) {
+        }
+    }
+
+    std::shared_ptr<ManualQueue> historyQueue = std::make_shared<ManualQueue>();
+    std::shared_ptr<FakeHistoryStore> store = std::make_shared<FakeHistoryStore>();
+};
+
+TEST_F(StatusControllerHistoryTest, ShowsTheForecastOfEachReportAndClearsItOnAFailure) {
+    controller->start();
+    answer(); // alice, 50 of soft 100: 50 days at one a day
+    drainAll();
+    EXPECT_EQ(store->rows.size(), 21u);
+    EXPECT_FALSE(popover->history.forecastLine.empty());
+    EXPECT_TRUE(popover->history.chart);
+    ASSERT_EQ(historyUpdates.size(), 1u);
+    EXPECT_EQ(historyUpdates[0].content, popover->history) << "handed on as shown";
+
+    controller->refreshClicked();
+    answer(500, "");
+    drainAll();
+    EXPECT_EQ(popover->history, HistoryContent{});
+    EXPECT_EQ(store->rows.size(), 21u);
+}
+
+// Switched off, the next report is not recorded and the panel's history goes.
+TEST_F(StatusControllerHistoryTest, SwitchedOffRecordsAndShowsNothing) {
+    controller->start();
+    answer();
+    drainAll();
+    ASSERT_FALSE(popover->history.forecastLine.empty());
+    ASSERT_TRUE(Settings::setKeepHistory(false));
+    controller->refreshClicked();
+    answer();
+    drainAll();
+    EXPECT_EQ(store->rows.size(), 21u) << "only the report before";
+    EXPECT_EQ(popover->history, HistoryContent{});
+    EXPECT_EQ(historyUpdates.size(), 1u);
+}
+
+// A report's answer that arrives after a failure has been shown stays unseen.
+TEST_F(StatusControllerHistoryTest, ALateAnswerDoesNotUndoAFailure) {
+    controller->start();
+    answer();
+    controller->refreshClicked();
+    answer(500, "");
+    drainAll();
+    EXPECT_EQ(popover->history, HistoryContent{});
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Usage: larchwell-panel-preview OUTPUT_DIR
 //
 // Writes panel-report.png (both gauges filled), panel-soft-limit.png (space past its soft
-// limit, with the action line) and panel-error.png (refused credentials, with the hint), each
+// limit, with the action line and its "Examine…"), panel-trash.png (the same with the share's
+// trash and its "Empty…") and panel-error.png (refused credentials, with the hint), each
 // once in the desktop's palette and once more, with "-dark" in its name, in a dark one. The
 // texts and numbers follow the environment as in the program. Runs on the offscreen platform
 // unless QT_QPA_PLATFORM says otherwise.
@@ -10,6 +11,7 @@
 #include "PanelView.h"
 #include "PreviewCommandLine.h"
 #include "PreviewOutput.h"
+#include "TrashLine.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,11 +51,18 @@ QPalette darkPalette() {
     return palette;
 }
 
-bool writePanel(const PanelContent& content, const QPalette& palette, const QDir& directory,
+struct View {
+    const char* name;
+    PanelContent content;
+    PanelTrashLine trash;
+};
+
+bool writePanel(const View& view, const QPalette& palette, const QDir& directory,
                 const QString& name) {
     PanelView panel;
     panel.setPalette(palette);
-    panel.apply(content);
+    panel.apply(view.content);
+    panel.setTrashLine(view.trash);
     panel.resize(panel.fittingSize());
     panel.show();
     QApplication::processEvents();
@@ -76,18 +85,21 @@ int main(int argc, char** argv) {
         return 1;
 
     const Locale locale = currentLocale();
-    const std::pair<const char*, PanelContent> views[] = {
-        {"panel-report", renderReport(report(), locale)},
-        {"panel-soft-limit", renderReport(pastSoftLimit(), locale)},
+    const TrashSize trash{true, 3'200'000'000, 1'234, true};
+    const View views[] = {
+        {"panel-report", renderReport(report(), locale), {}},
+        {"panel-soft-limit", renderReport(pastSoftLimit(), locale), {}},
+        {"panel-trash", renderReport(pastSoftLimit(), locale), trashLine(trash, 100e9, locale)},
         {"panel-error",
-         renderFailure(QuotaError::of(QuotaError::Kind::unauthorized), "files.example.org")},
+         renderFailure(QuotaError::of(QuotaError::Kind::unauthorized), "files.example.org"),
+         {}},
     };
     const std::pair<const char*, QPalette> palettes[] = {{"", QApplication::palette()},
                                                          {"-dark", darkPalette()}};
     for (const auto& [paletteName, palette] : palettes)
-        for (const auto& [viewName, content] : views)
-            if (!writePanel(content, palette, *directory,
-                            QString::fromLatin1(viewName) + QString::fromLatin1(paletteName)))
+        for (const View& view : views)
+            if (!writePanel(view, palette, *directory,
+                            QString::fromLatin1(view.name) + QString::fromLatin1(paletteName)))
                 return 1;
     return 0;
 }

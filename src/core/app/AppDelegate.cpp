@@ -4,6 +4,8 @@
 #include "Settings.h"
 #include "WhileAlive.h"
 
+#include <cstdlib>
+
 namespace larchwell {
 
 std::shared_ptr<AppDelegate> AppDelegate::create(std::unique_ptr<MountTable> mountTable,
@@ -71,11 +73,24 @@ void AppDelegate::perform(NotificationAction action) {
     case NotificationAction::openPreferences:
         openPreferences();
         return;
+    case NotificationAction::examine:
+        // Nothing to examine once the share is gone.
+        if (controller_)
+            controller_->examine();
+        return;
     }
 }
 
 std::optional<QuotaSearchResult> AppDelegate::searchResult() const {
     return controller_ ? controller_->searchResult() : std::nullopt;
+}
+
+std::optional<Mount> AppDelegate::homeShare() const {
+    const std::string host = HostMatch::canonical(Settings::shareHost());
+    if (host.empty())
+        return std::nullopt;
+    const char* home = std::getenv("HOME");
+    return watcher_.homeShare(host, Settings::username(), home ? home : "");
 }
 
 void AppDelegate::refresh() {

@@ -32,6 +32,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
         // The report it shows, as the desktop's search finds it; none before one or after a
         // failure.
         virtual std::optional<QuotaSearchResult> searchResult() const = 0;
+        // The home share in the desktop's disk-usage analyser.
+        virtual void examine() = 0;
     };
     // Makes a fresh, not yet started controller.
     using ControllerFactory = std::function<std::unique_ptr<Controller>()>;
@@ -66,6 +68,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void perform(NotificationAction action);
     // What the desktop's search finds: nothing while no share is mounted.
     std::optional<QuotaSearchResult> searchResult() const;
+    // The mount of the configured file server's home share, read afresh; none while none is.
+    std::optional<Mount> homeShare() const;
 
   private:
     AppDelegate(std::unique_ptr<MountTable> mountTable, std::unique_ptr<MountEvents> mountEvents,

@@ -44,6 +44,7 @@ PreferencesFields loadPreferences(SecureItemStore& store) {
     fields.userName = Settings::username();
     fields.password = Keychain::loadPassword(store, fields.userName).value_or("");
     fields.notifications = Settings::notifications();
+    fields.keepHistory = Settings::keepHistory();
     return fields;
 }
 
@@ -81,7 +82,8 @@ PreferencesSaveOutcome savePreferences(const PreferencesFields& fields, SecureIt
     // A refused write must not pass for a save: the caller would close the
     // window and poll with settings that were never stored.
     if (!Settings::setServerURL(serverURL) || !Settings::setShareHost(trimmed(fields.fileServer)) ||
-        !Settings::setUsername(user) || !Settings::setNotifications(fields.notifications))
+        !Settings::setUsername(user) || !Settings::setNotifications(fields.notifications) ||
+        !Settings::setKeepHistory(fields.keepHistory))
         return {Kind::alert, L("prefs.settings_error")};
 
     // Deleted only once the settings are stored: after a refused write the
@@ -90,7 +92,9 @@ PreferencesSaveOutcome savePreferences(const PreferencesFields& fields, SecureIt
         Keychain::deletePassword(store, user);
     if (!previousUser.empty() && previousUser != user)
         Keychain::deletePassword(store, previousUser);
-    return {Kind::saved, {}};
+    // Read back, so an organisation's lock decides: a history it switches off is not kept
+    // either.
+    return {Kind::saved, {}, !Settings::keepHistory()};
 }
 
 } // namespace larchwell

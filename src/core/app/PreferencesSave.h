@@ -9,23 +9,27 @@
 
 namespace larchwell {
 
-// The texts of the four fields, as shown or as typed, and the notifications checkbox.
+// The texts of the four fields, as shown or as typed, and the notifications and history
+// checkboxes.
 struct PreferencesFields {
     std::string serviceURL;
     std::string fileServer;
     std::string userName;
     std::string password;
     bool notifications = true;
+    bool keepHistory = true;
     bool operator==(const PreferencesFields&) const = default;
 };
 
 // What a save did. `alert`: `message` says why it did not happen. When the
 // settings store refused a write, a typed password is already stored, the
 // settings written before the refused one stay, and no password is deleted.
+// `eraseHistory`: saved with the history switched off, so what is left of it goes.
 struct PreferencesSaveOutcome {
     enum class Kind { saved, alert };
     Kind kind = Kind::saved;
     std::string message; // alert
+    bool eraseHistory = false;
     bool operator==(const PreferencesSaveOutcome&) const = default;
 };
 

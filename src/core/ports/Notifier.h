@@ -9,11 +9,11 @@
 namespace larchwell {
 
 // What choosing an action of a notification asks for.
-enum class NotificationAction { openPanel, openPreferences };
+enum class NotificationAction { openPanel, openPreferences, examine };
 
 struct Notification {
     // A new notification replaces the one of its kind that is still shown.
-    enum class Kind { quota, credentials };
+    enum class Kind { quota, credentials, forecast };
     enum class Urgency { normal, critical };
     struct Action {
         NotificationAction action;

@@ -13,6 +13,7 @@ struct StatusItemMenu {
     std::function<void()> showPanel;
     std::function<void()> refresh;
     std::function<void()> preferences;
+    std::function<void()> examine;
     std::function<void()> quit;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Localization.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -262,6 +263,18 @@ std::optional<Usage> usagePercent(const std::optional<Dimension>& dimension) {
     if (softCounts)
         return Usage{used * 100 / *dimension->soft, false};
     return std::nullopt;
+}
+
+Status worstStatus(const Quota& quota) {
+    return std::max(readStatus(quota.space), readStatus(quota.objects));
+}
+
+std::optional<double> topPercent(const Quota& quota) {
+    std::optional<double> top;
+    for (const auto& usage : {usagePercent(quota.space), usagePercent(quota.objects)})
+        if (usage && (!top || usage->percent > *top))
+            top = usage->percent;
+    return top;
 }
 
 } // namespace larchwell

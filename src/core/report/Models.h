@@ -70,4 +70,9 @@ struct Usage {
 };
 std::optional<Usage> usagePercent(const std::optional<Dimension>& dimension);
 
+// What the status item's title shows of a report: the more severe of the two dimensions'
+// statuses, and the larger of their percentages (none when neither has one).
+Status worstStatus(const Quota& quota);
+std::optional<double> topPercent(const Quota& quota);
+
 } // namespace larchwell

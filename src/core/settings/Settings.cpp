@@ -12,6 +12,7 @@ constexpr std::string_view serverURLKey = "serverURL";
 constexpr std::string_view shareHostKey = "shareHost";
 constexpr std::string_view usernameKey = "username";
 constexpr std::string_view notificationsKey = "notifications";
+constexpr std::string_view keepHistoryKey = "keepHistory";
 
 // Stands in until a store is installed, so an early read or write never fails.
 class MemoryDefaults final : public UserDefaults {
@@ -60,6 +61,8 @@ std::string_view keyName(Key key) {
         return usernameKey;
     case Key::notifications:
         return notificationsKey;
+    case Key::keepHistory:
+        return keepHistoryKey;
     }
     return {};
 }
@@ -112,6 +115,9 @@ std::string username() {
 bool notifications() {
     return read(notificationsKey, "true") != "false";
 }
+bool keepHistory() {
+    return read(keepHistoryKey, "true") != "false";
+}
 
 bool locked(Key key) {
     return defaults().managed(keyName(key)).locked;
@@ -128,6 +134,9 @@ bool setUsername(const std::string& value) {
 }
 bool setNotifications(bool value) {
     return write(notificationsKey, value ? "true" : "false");
+}
+bool setKeepHistory(bool value) {
+    return write(keepHistoryKey, value ? "true" : "false");
 }
 
 } // namespace larchwell::Settings

@@ -41,7 +41,7 @@ void useStore(std::shared_ptr<UserDefaults> store);
 void registerDefaults();
 
 // The settings keys, for asking whether one is locked.
-enum class Key { serverURL, shareHost, username, notifications };
+enum class Key { serverURL, shareHost, username, notifications, keepHistory };
 
 // Whether the organisation locks the key: reads ignore the user's value and writes store nothing.
 bool locked(Key key);
@@ -52,6 +52,8 @@ std::string username();
 // Whether quota and sign-in troubles are announced as desktop notifications; on unless "false"
 // is stored.
 bool notifications();
+// Whether the usage history is kept; on unless "false" is stored.
+bool keepHistory();
 
 // Each write reports whether the store took it; a write of a locked key stores nothing and
 // succeeds.
@@ -59,5 +61,6 @@ bool setServerURL(const std::string& value);
 bool setShareHost(const std::string& value);
 bool setUsername(const std::string& value);
 bool setNotifications(bool value);
+bool setKeepHistory(bool value);
 
 } // namespace larchwell::Settings

@@ -1,6 +1,7 @@
 #include "ShareWatcher.h"
 
 #include "AsciiText.h"
+#include "HomeShare.h"
 #include "HostMatch.h"
 
 #include <algorithm>
@@ -71,6 +72,11 @@ void ShareWatcher::notify() {
 
 std::set<std::string> ShareWatcher::mountedServerHosts() const {
     return larchwell::mountedServerHosts(table_->mountedFromNames());
+}
+
+std::optional<Mount> ShareWatcher::homeShare(std::string_view host, std::string_view user,
+                                             std::string_view homeDirectory) const {
+    return homeShareMount(table_->mounts(), host, user, homeDirectory);
 }
 
 } // namespace larchwell

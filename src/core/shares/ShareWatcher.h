@@ -42,6 +42,9 @@ class ShareWatcher {
 
     // Reads the mount table afresh.
     std::set<std::string> mountedServerHosts() const;
+    // The home share of `host` (canonical) as mounted now (see homeShareMount).
+    std::optional<Mount> homeShare(std::string_view host, std::string_view user,
+                                   std::string_view homeDirectory) const;
 
   private:
     std::unique_ptr<MountTable> table_;

@@ -4,7 +4,6 @@
 #include "StatusTitle.h"
 #include "UnicodeText.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace larchwell {
@@ -83,7 +82,21 @@ PanelColor usedColor(const std::optional<Usage>& usage, Status status) {
     return usage ? PanelColor::of(status) : PanelColor::semantic(Kind::label);
 }
 
+// The user as the panel's sentences name them.
+std::string shownUser(const Quota& quota) {
+    return quota.user ? insertedText(*quota.user, maxUserGraphemes) : std::string(noValue);
+}
+
 } // namespace
+
+std::string reportDescription(const Quota& quota, const Locale& locale) {
+    return L("tray.tooltip", shownUser(quota), percentText(usagePercent(quota.space), locale),
+             percentText(usagePercent(quota.objects), locale), label(worstStatus(quota)));
+}
+
+std::string failureDescription(const QuotaError& error) {
+    return std::string(productName) + " \u2014 " + error.description();
+}
 
 PanelContent initialContent() {
     PanelContent content = clearedContent();
@@ -98,15 +111,7 @@ PanelContent renderReport(const Quota& quota, const Locale& locale) {
     const Status filesStatus = readStatus(quota.objects);
     const std::optional<Usage> spaceUsage = usagePercent(quota.space);
     const std::optional<Usage> filesUsage = usagePercent(quota.objects);
-    const Status worst = std::max(spaceStatus, filesStatus);
-
-    std::optional<double> top;
-    for (const auto* usage : {&spaceUsage, &filesUsage})
-        if (*usage && (!top || (*usage)->percent > *top))
-            top = (*usage)->percent;
-
-    const std::string user =
-        quota.user ? insertedText(*quota.user, maxUserGraphemes) : std::string(noValue);
+    const std::string user = shownUser(quota);
     const Dimension noDimension;
     const Dimension& space = quota.space ? *quota.space : noDimension;
     const Dimension& files = quota.objects ? *quota.objects : noDimension;
@@ -114,14 +119,11 @@ PanelContent renderReport(const Quota& quota, const Locale& locale) {
     PanelContent content;
     content.spaceGauge = gauge(spaceUsage, spaceStatus);
     content.filesGauge = gauge(filesUsage, filesStatus);
-    content.statusTitle = glyph(worst);
-    if (top)
-        content.statusTitle.append(1, ' ').append(formatPercent(*top, locale));
+    content.statusTitle = reportTitle(worstStatus(quota), topPercent(quota), locale);
     content.actionText = actionText(spaceStatus, filesStatus);
     content.actionRowVisible = !content.actionText.empty();
     content.heading = L("title.home.user", user);
-    content.statusDescription = L("tray.tooltip", user, percentText(spaceUsage, locale),
-                                  percentText(filesUsage, locale), label(worst));
+    content.statusDescription = reportDescription(quota, locale);
     content.spU = {formatBytes(space.used, locale), usedColor(spaceUsage, spaceStatus)};
     content.spS = labelCell(formatBytes(space.soft, locale));
     content.spH = labelCell(formatBytes(space.quota, locale));
@@ -138,7 +140,7 @@ PanelContent renderFailure(const QuotaError& error, const std::string& shareHost
 
     PanelContent content = clearedContent();
     content.statusTitle = errorGlyph;
-    content.statusDescription = std::string(productName) + " \u2014 " + description;
+    content.statusDescription = failureDescription(error);
     content.errorLine = {description, PanelColor::semantic(Kind::systemRed), true};
     switch (error.kind) {
     case QuotaError::Kind::unauthorized:
@@ -162,6 +164,10 @@ PanelContent renderFailure(const QuotaError& error, const std::string& shareHost
 
 PanelLine offlineNotice() {
     return {L("error.offline_paused"), PanelColor::semantic(Kind::secondaryLabel), true};
+}
+
+PanelLine examineFailedNotice() {
+    return {L("examine.failed"), PanelColor::semantic(Kind::systemRed), true};
 }
 
 } // namespace larchwell

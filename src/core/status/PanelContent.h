@@ -75,7 +75,14 @@ PanelContent renderReport(const Quota& quota, const Locale& locale);
 // `shareHost` is the file-server setting as it reads now, named by the missing-credentials hint.
 PanelContent renderFailure(const QuotaError& error, const std::string& shareHost);
 
+// The status item's description (tooltip) after a report and after a failure.
+std::string reportDescription(const Quota& quota, const Locale& locale);
+std::string failureDescription(const QuotaError& error);
+
 // The error line while the network is down and polling is paused.
 PanelLine offlineNotice();
+
+// The error line when no program could show the share's folder.
+PanelLine examineFailedNotice();
 
 } // namespace larchwell

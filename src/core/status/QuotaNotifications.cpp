@@ -1,5 +1,6 @@
 #include "QuotaNotifications.h"
 
+#include "ForecastText.h"
 #include "Localization.h"
 #include "Settings.h"
 
@@ -15,8 +16,9 @@ Notification::Action openPanelAction() {
 
 } // namespace
 
-QuotaNotifications::QuotaNotifications(std::shared_ptr<Notifier> notifier)
-    : notifier_(std::move(notifier)) {}
+QuotaNotifications::QuotaNotifications(std::shared_ptr<Notifier> notifier,
+                                       std::shared_ptr<UsageHistory> history)
+    : notifier_(std::move(notifier)), history_(std::move(history)) {}
 
 void QuotaNotifications::observe(const FetchResult& result) {
     if (const auto* quota = std::get_if<Quota>(&result))
@@ -27,7 +29,7 @@ void QuotaNotifications::observe(const FetchResult& result) {
 
 void QuotaNotifications::observeReport(const Quota& quota) {
     credentialsNotified_ = false;
-    const Status worst = std::max(readStatus(quota.space), readStatus(quota.objects));
+    const Status worst = worstStatus(quota);
     const bool worse = worst > last_;
     // Followed while switched off too, so switching on does not announce an old status.
     last_ = worst;
@@ -45,13 +47,30 @@ void QuotaNotifications::observeFailure(const QuotaError& error) {
     notifier_->notify(credentialsNotification(error));
 }
 
+void QuotaNotifications::observeForecast(const HistoryUpdate& update) {
+    const auto& forecast = update.content.forecast;
+    if (!forecast || forecast->days > forecastNoticeDays || !Settings::notifications())
+        return;
+    std::optional<std::int64_t> last = update.forecastNoticeSentAt;
+    if (forecastNotified_ && (!last || *forecastNotified_ > *last))
+        last = forecastNotified_;
+    // A last time ahead of the clock is the clock's fault: it holds back no notice for long.
+    if (last && update.recordedAt >= *last && update.recordedAt - *last < forecastNoticeInterval)
+        return;
+    forecastNotified_ = update.recordedAt;
+    if (history_)
+        history_->rememberForecastNotice(update.recordedAt);
+    notifier_->notify(forecastNotification(update.content));
+}
+
 Notification quotaNotification(const Quota& quota, Status worst, const Locale& locale) {
     Notification notification;
     notification.kind = Notification::Kind::quota;
     notification.summary = label(worst);
     notification.urgency =
         worst == Status::hard ? Notification::Urgency::critical : Notification::Urgency::normal;
-    notification.actions = {openPanelAction()};
+    notification.actions = {openPanelAction(),
+                            {NotificationAction::examine, L("notify.action.examine")}};
 
     // The larger percentage, space first, as the title shows it.
     const std::optional<Usage> space = usagePercent(quota.space);
@@ -71,6 +90,17 @@ Notification credentialsNotification(const QuotaError& error) {
     notification.body = error.description();
     notification.actions = {openPanelAction(),
                             {NotificationAction::openPreferences, L("notify.action.preferences")}};
+    return notification;
+}
+
+Notification forecastNotification(const HistoryContent& content) {
+    Notification notification;
+    notification.kind = Notification::Kind::forecast;
+    if (content.forecast)
+        notification.summary = forecastNotice(*content.forecast);
+    if (content.chart)
+        notification.body = content.chart->accessibleText;
+    notification.actions = {openPanelAction()};
     return notification;
 }
 

@@ -5,15 +5,20 @@
 // `minUserFetchInterval` apart, and renders every result.
 
 #include "Application.h"
+#include "DesktopPrograms.h"
+#include "MountTable.h"
 #include "PathMonitor.h"
 #include "Popover.h"
 #include "PreferencesWindow.h"
 #include "Queue.h"
 #include "QuotaClient.h"
 #include "QuotaSearch.h"
+#include "ShareTrash.h"
 #include "StatusItem.h"
 #include "TimerScheduler.h"
+#include "UsageHistory.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -36,6 +41,15 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
         std::shared_ptr<Application> application;
         // Called with every report and every failure the controller shows.
         std::function<void(const FetchResult&)> resultShown = nullptr;
+        // The home share as mounted now (none while it is not), the programs that examine it
+        // and its trash; without them the panel offers neither.
+        std::function<std::optional<Mount>()> homeShare = nullptr;
+        std::shared_ptr<DesktopPrograms> programs = nullptr;
+        std::shared_ptr<ShareTrash> trash = nullptr;
+        // Keeps the reports and forecasts from them; none keeps no history.
+        std::shared_ptr<UsageHistory> history = nullptr;
+        // Called with each update of the history the panel shows.
+        std::function<void(const HistoryUpdate&)> historyShown = nullptr;
     };
 
     static constexpr double pollInterval = 300;
@@ -63,6 +77,10 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     void reveal();
     void poll(bool userInitiated);
     void handleNetworkChange(bool up);
+    // Opens the home share in the disk-usage analyser.
+    void examine();
+    // Asks, then empties the home share's trash.
+    void emptyTrashClicked();
 
     // For tests: whether a fetch is outstanding.
     bool isPolling() const { return polling_; }
@@ -79,6 +97,12 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     void completeFetch(FetchResult result, const std::string& previous);
     void render(const PanelContent& content);
     void showPanel();
+    void measureTrash();
+    void trashMeasured(const std::string& topdir, TrashSize size);
+    void emptyTrash(const std::string& topdir);
+    void trashEmptied(bool complete);
+    void showHistory(const Quota& quota);
+    void applyHistory(const HistoryContent& content);
 
     Environment env_;
     std::unique_ptr<Timer> timer_;
@@ -91,6 +115,13 @@ class StatusController : public std::enable_shared_from_this<StatusController> {
     bool userFetchDeferred_ = false;
     bool networkUp_ = true;
     std::optional<QuotaSearchResult> searchResult_;
+    // The last report's soft limit of space, which decides when the trash is mentioned.
+    std::optional<double> spaceSoft_;
+    // The trash last measured, and where; none until the panel first opens.
+    std::optional<TrashSize> trashSize_;
+    std::string trashTopdir_;
+    bool trashBusy_ = false; // being measured or emptied
+    std::uint64_t historyGeneration_ = 0;
 };
 
 } // namespace larchwell

@@ -20,6 +20,13 @@ std::string_view glyph(Status status) {
     return "\U0001F7E2";
 }
 
+std::string reportTitle(Status worst, std::optional<double> top, const Locale& locale) {
+    std::string title(glyph(worst));
+    if (top)
+        title.append(1, ' ').append(formatPercent(*top, locale));
+    return title;
+}
+
 std::string markFetching(std::string_view title) {
     std::string marked(fetchingGlyph);
     if (!title.empty())

@@ -34,6 +34,11 @@ std::string localizedText(std::string_view key, std::span<const FormatArg> args,
     return processLookup().text(key, args, formatted);
 }
 
+std::string localizedPluralText(std::string_view key, std::int64_t count,
+                                std::span<const FormatArg> args) {
+    return processLookup().pluralText(key, static_cast<double>(count), args);
+}
+
 } // namespace larchwell::detail
 
 namespace larchwell {

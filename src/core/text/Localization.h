@@ -17,6 +17,9 @@ namespace detail {
 // Looks the key up (user's language, then English, then the key itself) and,
 // when `formatted`, applies the arguments.
 std::string localizedText(std::string_view key, std::span<const FormatArg> args, bool formatted);
+// The same for a text that depends on a count (TextLookup::pluralText).
+std::string localizedPluralText(std::string_view key, std::int64_t count,
+                                std::span<const FormatArg> args);
 
 template <typename T> FormatArg toFormatArg(T&& value) {
     if constexpr (std::is_integral_v<std::remove_cvref_t<T>>)
@@ -40,6 +43,14 @@ template <typename... Args> std::string L(std::string_view key, Args&&... args) 
     static_assert(sizeof...(Args) > 0);
     const FormatArg list[] = {detail::toFormatArg(std::forward<Args>(args))...};
     return detail::localizedText(key, list, true);
+}
+
+// A text worded for a count: "<key>.one", "<key>.other"... by the plural rules of the text's
+// language. The count is the format's first argument, followed by `args`.
+template <typename... Args>
+std::string LPlural(std::string_view key, std::int64_t count, Args&&... args) {
+    const FormatArg list[] = {FormatArg{count}, detail::toFormatArg(std::forward<Args>(args))...};
+    return detail::localizedPluralText(key, count, list);
 }
 
 } // namespace larchwell

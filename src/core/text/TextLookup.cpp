@@ -3,7 +3,10 @@
 #include "RegularFile.h"
 #include "StringFormat.h"
 
+#include <memory>
 #include <system_error>
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
 
 namespace larchwell {
 namespace {
@@ -30,6 +33,18 @@ StringsTable loadTable(const std::filesystem::path& folder) {
 const std::string* find(const StringsTable& table, std::string_view key) {
     const auto found = table.entries.find(std::string(key));
     return found == table.entries.end() ? nullptr : &found->second;
+}
+
+// ICU's category name for `count` in `language` ("other" when ICU has no rules for it).
+std::string pluralCategory(const std::string& language, double count) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::PluralRules> rules(
+        icu::PluralRules::forLocale(icu::Locale(language.c_str()), status));
+    if (U_FAILURE(status) || !rules)
+        return "other";
+    std::string category;
+    rules->select(count).toUTF8String(category);
+    return category;
 }
 
 } // namespace
@@ -73,6 +88,31 @@ std::string TextLookup::text(std::string_view key, std::span<const FormatArg> ar
     }
     const std::string_view result = found ? std::string_view(*found) : key;
     return formatted ? formatString(result, args) : std::string(result);
+}
+
+std::string TextLookup::pluralText(std::string_view key, double count,
+                                   std::span<const FormatArg> args) const {
+    const std::string other = std::string(key) + ".other";
+    const StringsTable* table = nullptr;
+    std::string language;
+    for (const auto& [name, candidate] : tables_) {
+        if (find(candidate, other)) {
+            table = &candidate;
+            language = name;
+            break;
+        }
+    }
+    if (!table) {
+        table = english();
+        language = std::string(englishLocalization);
+        if (!table || !find(*table, other))
+            return formatString(key, args);
+    }
+    const std::string* found =
+        find(*table, std::string(key) + "." + pluralCategory(language, count));
+    if (!found)
+        found = find(*table, other);
+    return formatString(*found, args);
 }
 
 } // namespace larchwell

@@ -27,6 +27,13 @@ class TextLookup {
     // otherwise it is returned as written.
     std::string text(std::string_view key, std::span<const FormatArg> args, bool formatted) const;
 
+    // A text that depends on a count: the first table (the user's, then English) holding
+    // "<key>.other" gives it, as "<key>.<category>" with the count's plural category by ICU's
+    // rules for that table's language ("one", "few", "other"...), else as "<key>.other". The
+    // format then takes `args`; without any table the key is the text.
+    std::string pluralText(std::string_view key, double count,
+                           std::span<const FormatArg> args) const;
+
   private:
     // en.lproj's table, read at the first lookup that needs it; null without an en.lproj.
     const StringsTable* english() const;

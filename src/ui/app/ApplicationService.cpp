@@ -1,11 +1,10 @@
 #include "ApplicationService.h"
 
 #include "ActivationToken.h"
-#include "BusCaller.h"
 #include "ConsoleOutput.h"
 #include "Localization.h"
 
-#include <QDBusAbstractAdaptor>
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -17,26 +16,6 @@ namespace {
 const QString interfaceName = QStringLiteral("org.freedesktop.Application");
 // The second start must be done within a second, answered or not.
 constexpr int forwardTimeoutMs = 900;
-
-// The interface as launchers call it; Open is not offered (the program opens no files).
-class ApplicationAdaptor final : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
-
-  public:
-    explicit ApplicationAdaptor(ApplicationService* service)
-        : QDBusAbstractAdaptor(service), service_(service) {}
-
-  public Q_SLOTS:
-    void Activate(const QVariantMap& platformData) { service_->activate(platformData); }
-    void ActivateAction(const QString& name, const QVariantList& parameter,
-                        const QVariantMap& platformData) {
-        service_->activateAction(name, parameter, platformData);
-    }
-
-  private:
-    ApplicationService* service_;
-};
 
 // A launcher's activation token lets the compositor give the window the focus. A startup
 // identifier (X11) cannot be handed to Qt after start; the entries ask for no startup
@@ -60,6 +39,12 @@ QVariantMap ownPlatformData() {
     return data;
 }
 
+// The object's interfaces: this one first, then the others.
+std::vector<BusInterface*> withFirst(BusInterface* first, std::vector<BusInterface*> more) {
+    more.insert(more.begin(), first);
+    return more;
+}
+
 } // namespace
 
 QString ApplicationService::objectPath(const QString& identifier) {
@@ -69,13 +54,14 @@ QString ApplicationService::objectPath(const QString& identifier) {
 }
 
 ApplicationService::ApplicationService(const QString& identifier,
-                                       std::function<void(ApplicationRequest)> handle)
-    : identifier_(identifier), bus_(QDBusConnection::sessionBus()), handle_(std::move(handle)) {
+                                       std::function<void(ApplicationRequest)> handle,
+                                       std::vector<BusInterface*> more)
+    : identifier_(identifier), bus_(QDBusConnection::sessionBus()),
+      object_(withFirst(this, std::move(more))), handle_(std::move(handle)) {
     if (!bus_.isConnected())
         return;
-    new ApplicationAdaptor(this);
     // Exported before the name is taken, so a call that follows the name finds the object.
-    bus_.registerObject(objectPath(identifier_), this);
+    bus_.registerVirtualObject(objectPath(identifier_), &object_);
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
         bus_.interface()->registerService(identifier_, QDBusConnectionInterface::DontQueueService,
                                           QDBusConnectionInterface::DontAllowReplacement);
@@ -118,22 +104,43 @@ bool ApplicationService::forward(ApplicationRequest request) const {
     return false;
 }
 
-void ApplicationService::activate(const QVariantMap& platformData) {
-    if (!callerIsThisUser(*this))
-        return;
-    perform(ApplicationRequest::activate, activationToken(platformData));
+QString ApplicationService::name() const {
+    return interfaceName;
 }
 
-void ApplicationService::activateAction(const QString& name, const QVariantList&,
-                                        const QVariantMap& platformData) {
-    if (!callerIsThisUser(*this))
-        return;
-    const auto request = requestNamed(name);
-    if (!request) {
-        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no action ") + name);
-        return;
+QString ApplicationService::introspection() const {
+    return QStringLiteral(R"(<interface name="org.freedesktop.Application">
+  <method name="Activate"><arg type="a{sv}" name="platform_data" direction="in"/></method>
+  <method name="ActivateAction">
+    <arg type="s" name="action_name" direction="in"/>
+    <arg type="av" name="parameter" direction="in"/>
+    <arg type="a{sv}" name="platform_data" direction="in"/>
+  </method>
+</interface>
+)");
+}
+
+QDBusMessage ApplicationService::call(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    std::optional<ApplicationRequest> request;
+    QVariantMap platformData;
+    if (message.member() == u"Activate" && message.signature() == u"a{sv}") {
+        request = ApplicationRequest::activate;
+        platformData = qdbus_cast<QVariantMap>(arguments.at(0));
+    } else if (message.member() == u"ActivateAction" && message.signature() == u"sava{sv}") {
+        const QString action = arguments.at(0).toString();
+        request = requestNamed(action);
+        if (!request)
+            return message.createErrorReply(QDBusError::InvalidArgs,
+                                            QStringLiteral("no action ") + action);
+        platformData = qdbus_cast<QVariantMap>(arguments.at(2));
+    } else {
+        return message.createErrorReply(
+            QDBusError::UnknownMethod,
+            QStringLiteral("no method %1(%2)").arg(message.member(), message.signature()));
     }
     perform(*request, activationToken(platformData));
+    return message.createReply();
 }
 
 void ApplicationService::perform(ApplicationRequest request, std::optional<QByteArray> token) {
@@ -148,5 +155,3 @@ void ApplicationService::perform(ApplicationRequest request, std::optional<QByte
 }
 
 } // namespace larchwell
-
-#include "ApplicationService.moc"

@@ -3,18 +3,20 @@
 // session bus and answers org.freedesktop.Application there (what launchers, gapplication and
 // KDBusService call); a later start hands its request to it.
 
+#include "ApplicationObject.h"
 #include "ApplicationRequest.h"
+#include "BusInterface.h"
 
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QObject>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace larchwell {
 
-class ApplicationService final : public QObject, protected QDBusContext {
+class ApplicationService final : public QObject, public BusInterface {
     Q_OBJECT
 
   public:
@@ -29,9 +31,11 @@ class ApplicationService final : public QObject, protected QDBusContext {
     // slashes (org.larchwell.Larchwell: /org/larchwell/Larchwell).
     static QString objectPath(const QString& identifier);
 
-    // Exports the interface on the session bus and asks for the name; `handle` runs on the main
-    // thread for every request that arrives, once the caller has its answer.
-    ApplicationService(const QString& identifier, std::function<void(ApplicationRequest)> handle);
+    // Exports the interface, and `more` (not owned; they outlive this), on the session bus and
+    // asks for the name; `handle` runs on the main thread for every request that arrives, once
+    // the caller has its answer.
+    ApplicationService(const QString& identifier, std::function<void(ApplicationRequest)> handle,
+                       std::vector<BusInterface*> more = {});
     ~ApplicationService() override;
     Role role() const { return role_; }
 
@@ -39,10 +43,11 @@ class ApplicationService final : public QObject, protected QDBusContext {
     // identifier of this start; false (with a line on stderr) when it did not answer.
     bool forward(ApplicationRequest request) const;
 
-    // org.freedesktop.Application; platform data as launchers send it.
-    void activate(const QVariantMap& platformData);
-    void activateAction(const QString& name, const QVariantList& parameter,
-                        const QVariantMap& platformData);
+    // org.freedesktop.Application: Activate and ActivateAction, with platform data as launchers
+    // send it. Open is not offered (the program opens no files).
+    QString name() const override;
+    QString introspection() const override;
+    QDBusMessage call(const QDBusMessage& message) override;
 
   private:
     // Runs the request with the caller's activation token, if it gave a plausible one.
@@ -50,6 +55,7 @@ class ApplicationService final : public QObject, protected QDBusContext {
 
     QString identifier_;
     QDBusConnection bus_;
+    ApplicationObject object_;
     std::function<void(ApplicationRequest)> handle_;
     Role role_ = Role::alone;
 };

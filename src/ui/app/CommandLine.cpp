@@ -59,6 +59,8 @@ QStringList withoutQtOptions(const QStringList& arguments, CommandLine& line) {
     return rest;
 }
 
+const QString formatOptionName = QStringLiteral("--format");
+
 // The usage error in the user's language: Qt's own texts are English.
 QString usageError(const QCommandLineParser& parser, const QStringList& arguments) {
     if (!parser.unknownOptionNames().isEmpty()) {
@@ -69,11 +71,14 @@ QString usageError(const QCommandLineParser& parser, const QStringList& argument
     if (!parser.positionalArguments().isEmpty())
         return QString::fromStdString(
             L("app.unexpected_argument", parser.positionalArguments().constFirst().toStdString()));
-    // The options here take no value: the one error left is a value given to one of them.
+    // Only --format takes a value: the errors left are its missing value, or a value given to
+    // another option.
+    if (arguments.constLast() == formatOptionName)
+        return QString::fromStdString(L("app.missing_value", formatOptionName.toStdString()));
     for (const QString& argument : arguments.mid(1)) {
-        if (argument.startsWith(u'-') && argument.contains(u'='))
-            return QString::fromStdString(
-                L("app.unexpected_value", argument.left(argument.indexOf(u'=')).toStdString()));
+        const QString name = argument.left(argument.indexOf(u'='));
+        if (argument.startsWith(u'-') && argument.contains(u'=') && name != formatOptionName)
+            return QString::fromStdString(L("app.unexpected_value", name.toStdString()));
     }
     return parser.errorText();
 }
@@ -107,6 +112,13 @@ CommandLine parseCommandLine(const QStringList& allArguments) {
     parser.addOption(version);
     for (const auto& [request, key] : requestOptions)
         parser.addOption(QCommandLineOption(optionName(request), uiText(key)));
+    const QCommandLineOption status(QStringLiteral("status"), uiText("app.option.status"));
+    const QCommandLineOption follow(QStringLiteral("follow"), uiText("app.option.follow"));
+    const QCommandLineOption format(formatOptionName.mid(2), uiText("app.option.format"),
+                                    uiText("app.option.format.value"));
+    parser.addOption(status);
+    parser.addOption(follow);
+    parser.addOption(format);
 
     // Parsed before the application object exists (no display is needed for --help), where Qt
     // cannot name the program in the usage line.
@@ -115,24 +127,49 @@ CommandLine parseCommandLine(const QStringList& allArguments) {
         QFileInfo(arguments.value(0, QStringLiteral("larchwell"))).fileName());
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
         writeText(stderr, (usageError(parser, arguments) + u'\n' + usage).toStdString());
-        return {2, std::nullopt, {}, {}};
+        return {2, std::nullopt, {}, {}, std::nullopt};
     }
     if (parser.isSet(help)) {
         writeText(stdout, usage.toStdString());
-        return {0, std::nullopt, {}, {}};
+        return {0, std::nullopt, {}, {}, std::nullopt};
     }
     if (parser.isSet(version)) {
         writeText(stdout, (QCoreApplication::applicationName() + u' ' +
                            QCoreApplication::applicationVersion() + u'\n')
                               .toStdString());
-        return {0, std::nullopt, {}, {}};
+        return {0, std::nullopt, {}, {}, std::nullopt};
     }
     // Several actions at once: the last one named wins, as a launcher's would.
+    QString actionGiven;
     for (const QString& name : parser.optionNames()) {
         for (const auto& [request, key] : requestOptions)
-            if (name == optionName(request))
+            if (name == optionName(request)) {
                 line.request = request;
+                actionGiven = name;
+            }
     }
+    const auto fail = [&](const std::string& error) {
+        writeText(stderr, error + '\n' + usage.toStdString());
+        return CommandLine{2, std::nullopt, {}, {}, std::nullopt};
+    };
+    if (!parser.isSet(status) && !parser.isSet(follow)) {
+        if (parser.isSet(format))
+            return fail(L("app.format_without_status"));
+        return line;
+    }
+    if (line.request)
+        return fail(L("app.options_conflict", parser.isSet(follow) ? "--follow" : "--status",
+                      "--" + actionGiven.toStdString()));
+    StatusQuery query;
+    query.follow = parser.isSet(follow);
+    if (parser.isSet(format)) {
+        const QString name = parser.value(format);
+        const auto named = statusFormatNamed(name.toStdString());
+        if (!named)
+            return fail(L("app.unknown_format", name.toStdString()));
+        query.format = *named;
+    }
+    line.status = query;
     return line;
 }
 

@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "Clock.h"
 #include "CurlHttpSession.h"
+#include "GioDesktopPrograms.h"
 #include "GioPathMonitor.h"
 #include "PopoverWindow.h"
 #include "PreferencesWindowController.h"
@@ -10,6 +11,8 @@
 #include "QtTimerScheduler.h"
 #include "SecretServiceStore.h"
 #include "SerialQueue.h"
+#include "SqliteHistoryStore.h"
+#include "TrashWorker.h"
 #include "TrayStatusItem.h"
 
 #include <QCoreApplication>
@@ -27,8 +30,9 @@ using PreferencesHandle = std::shared_ptr<QPointer<QWidget>>;
 class DesktopPreferencesWindow final : public PreferencesWindow {
   public:
     DesktopPreferencesWindow(std::function<void()> onSaved, std::shared_ptr<SecureItemStore> store,
-                             const PreferencesHandle& handle)
-        : controller_(std::move(onSaved), std::move(store)) {
+                             const PreferencesHandle& handle,
+                             const std::shared_ptr<UsageHistory>& history)
+        : controller_(std::move(onSaved), std::move(store), XdgAutostart{}, eraser(history)) {
         *handle = controller_.window();
     }
     void showWindow() override { controller_.showWindow(); }
@@ -36,6 +40,12 @@ class DesktopPreferencesWindow final : public PreferencesWindow {
     bool isShown() const override { return controller_.window()->isVisible(); }
 
   private:
+    static std::function<void()> eraser(const std::shared_ptr<UsageHistory>& history) {
+        if (!history)
+            return {};
+        return [history] { history->erase(); };
+    }
+
     PreferencesWindowController controller_;
 };
 
@@ -62,8 +72,7 @@ class DesktopApplication final : public Application {
 
 } // namespace
 
-std::shared_ptr<StatusController>
-makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
+std::shared_ptr<StatusController> makeStatusController(ControllerLinks links) {
     const std::string identifier(applicationIdentifier());
     auto mainQueue = std::make_shared<QtMainQueue>();
     auto keychain = std::make_shared<SecretServiceStore>();
@@ -77,7 +86,8 @@ makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
 
     auto statusItem = std::make_unique<TrayStatusItem>();
     TrayStatusItem* tray = statusItem.get();
-    auto popover = std::make_unique<PopoverWindow>([tray] { return tray->geometry(); });
+    auto popover = std::make_unique<PopoverWindow>(
+        [tray] { return TrayItemPlace(tray->geometry(), tray->hostClick()); });
     auto preferences = std::make_shared<QPointer<QWidget>>();
 
     return StatusController::create({
@@ -87,19 +97,34 @@ makeStatusController(std::shared_ptr<QuotaNotifications> notifications) {
         std::move(popover),
         std::make_shared<QtTimerScheduler>(),
         std::make_unique<GioPathMonitor>(identifier + ".NetMon"),
-        [keychain, preferences](std::function<void()> onSaved) {
+        [keychain, preferences, history = links.history](std::function<void()> onSaved) {
             return std::make_unique<DesktopPreferencesWindow>(std::move(onSaved), keychain,
-                                                              preferences);
+                                                              preferences, history);
         },
         std::make_shared<DesktopApplication>(preferences),
-        [notifications](const FetchResult& result) { notifications->observe(result); },
+        std::move(links.resultShown),
+        std::move(links.homeShare),
+        std::make_shared<GioDesktopPrograms>(),
+        std::make_shared<TrashWorker>(mainQueue),
+        links.history,
+        std::move(links.historyShown),
     });
 }
 
-std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved) {
-    return std::make_unique<DesktopPreferencesWindow>(std::move(onSaved),
-                                                      std::make_shared<SecretServiceStore>(),
-                                                      std::make_shared<QPointer<QWidget>>());
+std::shared_ptr<UsageHistory> makeUsageHistory() {
+    return std::make_shared<UsageHistory>(UsageHistory::Environment{
+        std::make_shared<QtMainQueue>(),
+        std::make_shared<SerialQueue>(std::string(applicationIdentifier()) + ".History"),
+        std::make_shared<SqliteHistoryStore>(SqliteHistoryStore::defaultPath()),
+        std::make_shared<SystemClock>(),
+    });
+}
+
+std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved,
+                                                         std::shared_ptr<UsageHistory> history) {
+    return std::make_unique<DesktopPreferencesWindow>(
+        std::move(onSaved), std::make_shared<SecretServiceStore>(),
+        std::make_shared<QPointer<QWidget>>(), history);
 }
 
 } // namespace larchwell

@@ -1,22 +1,26 @@
 // larchwell: the tray program. Its tray item exists exactly while a share of the configured file
 // server is mounted; one instance runs per session, and a later start, the menu entry or the bus
-// reach it for the preferences, a refresh or quitting.
+// reach it for the preferences, a refresh or quitting, and read the quota it shows.
 
 #include "AppDelegate.h"
 #include "ApplicationIcon.h"
 #include "ApplicationService.h"
 #include "BuildConfig.h"
+#include "Clock.h"
 #include "CommandLine.h"
 #include "ConsoleOutput.h"
 #include "DBusNotifier.h"
 #include "DisplayConnection.h"
+#include "LayerShellPlacement.h"
 #include "Localization.h"
 #include "PanelAccessibility.h"
 #include "QtMainQueue.h"
 #include "QtUserDefaults.h"
 #include "QuotaNotifications.h"
+#include "QuotaService.h"
 #include "SearchProviders.h"
 #include "Settings.h"
+#include "StatusClient.h"
 #include "StatusControllerFactory.h"
 #include "SystemMounts.h"
 
@@ -38,23 +42,32 @@ namespace {
 
 using namespace larchwell;
 
-// The delegate's view of one status controller.
+// The delegate's view of one status controller; the bus tells whether one runs.
 class StartedController final : public AppDelegate::Controller {
   public:
-    explicit StartedController(std::shared_ptr<StatusController> controller)
-        : controller_(std::move(controller)) {}
-    void start() override { controller_->start(); }
-    void stop() override { controller_->stop(); }
+    StartedController(std::shared_ptr<StatusController> controller, QuotaService& quota)
+        : controller_(std::move(controller)), quota_(quota) {}
+    // Before the start, whose first fetch may fail at once.
+    void start() override {
+        quota_.publish(startedSummary());
+        controller_->start();
+    }
+    void stop() override {
+        controller_->stop();
+        quota_.publish(QuotaSummary{});
+    }
     void openPreferences() override { controller_->openPreferences(); }
     void refresh() override { controller_->refreshClicked(); }
     void reveal() override { controller_->reveal(); }
     void preferencesSaved() override { controller_->preferencesSaved(); }
+    void examine() override { controller_->examine(); }
     std::optional<QuotaSearchResult> searchResult() const override {
         return controller_->searchResult();
     }
 
   private:
     std::shared_ptr<StatusController> controller_;
+    QuotaService& quota_;
 };
 
 // The write end of the pipe on which the signal handler reports a request to stop; the one
@@ -109,6 +122,8 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv, bool w
     // Before anything asks Qt for the application's accessible interface, which is made once: a
     // screen reader at login must find the popover when it first opens.
     installPanelAccessibility();
+    // While no other thread reads the environment.
+    LayerShellPlacement::allowRolelessWindows();
     auto application = std::make_unique<QApplication>(argc, argv);
     // The Wayland app id and the desktop entry's name: task bars group the windows under it.
     QApplication::setDesktopFileName(QString::fromUtf8(applicationIdentifier()));
@@ -201,21 +216,43 @@ class Requests {
 
 // Runs the instance: the delegate with the mount table and the status controllers it makes,
 // until it is asked to quit.
-int runInstance(Requests& requests, std::optional<ApplicationRequest> own) {
+int runInstance(Requests& requests, std::optional<ApplicationRequest> own, QuotaService& quota) {
     const auto stopSignals = quitOnStopSignals();
     Settings::useStore(std::make_shared<QtUserDefaults>());
     SystemMounts mounts = makeSystemMounts(std::make_shared<QtMainQueue>());
+    // The history thins itself once a day, whichever controller records.
+    const auto history = makeUsageHistory();
     // One of each for the process: a notification of a past mount is replaced, not stacked, a
     // status is told once however often the share comes back, and a missing notification
     // service is reported once.
     const auto notifier = std::make_shared<DBusNotifier>();
-    const auto notifications = std::make_shared<QuotaNotifications>(notifier);
+    const auto notifications = std::make_shared<QuotaNotifications>(notifier, history);
+    // The delegate knows the mounts; its controllers ask it for the home share.
+    const auto delegate = std::make_shared<std::weak_ptr<AppDelegate>>();
+    const auto homeShare = [delegate]() -> std::optional<Mount> {
+        const auto self = delegate->lock();
+        return self ? self->homeShare() : std::nullopt;
+    };
     const auto launching = AppDelegate::create(
         std::move(mounts.table), std::move(mounts.events),
-        [notifications] {
-            return std::make_unique<StartedController>(makeStatusController(notifications));
+        [notifications, history, homeShare, &quota] {
+            ControllerLinks links;
+            links.resultShown = [notifications, &quota](const FetchResult& result) {
+                notifications->observe(result);
+                quota.publish(resultSummary(result, currentLocale(), SystemClock().now()));
+            };
+            links.history = history;
+            links.historyShown = [notifications](const HistoryUpdate& update) {
+                notifications->observeForecast(update);
+            };
+            links.homeShare = homeShare;
+            return std::make_unique<StartedController>(makeStatusController(std::move(links)),
+                                                       quota);
         },
-        makePreferencesWindow);
+        [history](std::function<void()> onSaved) {
+            return makePreferencesWindow(std::move(onSaved), history);
+        });
+    *delegate = launching;
     // A notification outlives the controller that sent it: its actions go to the delegate.
     notifier->setActionHandler([weak = std::weak_ptr<AppDelegate>(launching)](auto action) {
         if (const auto self = weak.lock())
@@ -248,19 +285,27 @@ int main(int argc, char** argv) {
     const CommandLine commandLine = parseCommandLine(argumentList(argc, argv));
     if (commandLine.exitCode)
         return *commandLine.exitCode;
+    const QString identifier = QString::fromUtf8(applicationIdentifier());
+    // A reader of the running instance: no display, no name of its own, no tray item.
+    if (commandLine.status) {
+        const QCoreApplication reader(argc, argv);
+        return printStatus(identifier, commandLine.status->format, commandLine.status->follow);
+    }
     const DisplayCheck display =
         checkDisplay(commandLine.platform.toStdString(), commandLine.display.toStdString());
     const auto application = makeApplication(argc, argv, display.reachable);
 
     Requests requests;
-    const QString identifier = QString::fromUtf8(applicationIdentifier());
     // Exported before the application's name is taken, like the application's own object.
     const SearchProviders search(
         ApplicationService::objectPath(identifier),
         {[&requests] { return requests.searchResult(); }, [&requests] { requests.activate(); }});
+    // Outlives the service, which exports it.
+    QuotaService quota(QDBusConnection::sessionBus(), ApplicationService::objectPath(identifier));
     const ApplicationService service(
-        identifier, [&requests](ApplicationRequest request) { requests.perform(request); });
+        identifier, [&requests](ApplicationRequest request) { requests.perform(request); },
+        {&quota});
     if (const auto status = endHere(service, commandLine, display))
         return *status;
-    return runInstance(requests, commandLine.request);
+    return runInstance(requests, commandLine.request, quota);
 }

@@ -21,4 +21,10 @@ QList<LimitsTable::Row> LimitsTable::rows() const {
     return shown;
 }
 
+QList<QWidget*> LimitsTable::controls() const {
+    if (actionButton_ && !actionButton_->isHidden())
+        return {actionButton_};
+    return {};
+}
+
 } // namespace larchwell

@@ -3,6 +3,7 @@
 #include "GaugeView.h"
 #include "LimitsTable.h"
 #include "PanelView.h"
+#include "UsageChart.h"
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
@@ -54,6 +55,15 @@ class GaugeAccessible final : public QAccessibleWidget, public QAccessibleValueI
     double percent() const { return gauge() ? gauge()->percent().value_or(0) : 0; }
 };
 
+// The chart is a picture: its name says what it shows, and nothing inside it is a child.
+class UsageChartAccessible final : public QAccessibleWidget {
+  public:
+    explicit UsageChartAccessible(UsageChart* chart)
+        : QAccessibleWidget(chart, QAccessible::Chart) {}
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+};
+
 LimitsTable* tableOf(const QLabel* label) {
     return label ? qobject_cast<LimitsTable*>(label->parentWidget()) : nullptr;
 }
@@ -99,17 +109,18 @@ class LimitsTableAccessible final : public QAccessibleWidget, public QAccessible
         return QAccessibleWidget::interface_cast(type);
     }
 
-    int childCount() const override { return static_cast<int>(cells().size()); }
+    // The cells, then the buttons among them.
+    int childCount() const override { return static_cast<int>(children().size()); }
     QAccessibleInterface* child(int index) const override {
-        const QList<QLabel*> cells = this->cells();
-        return index >= 0 && index < cells.size()
-                   ? QAccessible::queryAccessibleInterface(cells[index])
+        const QList<QWidget*> children = this->children();
+        return index >= 0 && index < children.size()
+                   ? QAccessible::queryAccessibleInterface(children[index])
                    : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         if (!child)
             return -1;
-        return static_cast<int>(cells().indexOf(qobject_cast<QLabel*>(child->object())));
+        return static_cast<int>(children().indexOf(qobject_cast<QWidget*>(child->object())));
     }
 
     QAccessibleInterface* cellAt(int row, int column) const override {
@@ -148,6 +159,13 @@ class LimitsTableAccessible final : public QAccessibleWidget, public QAccessible
     // Null while the table is being destroyed, when a screen reader may still ask.
     LimitsTable* table() const { return qobject_cast<LimitsTable*>(widget()); }
     QList<QLabel*> cells() const { return table() ? cellsOf(*table()) : QList<QLabel*>(); }
+    QList<QWidget*> children() const {
+        const QList<QLabel*> cells = this->cells();
+        QList<QWidget*> children(cells.begin(), cells.end());
+        if (table())
+            children += table()->controls();
+        return children;
+    }
     QList<LimitsTable::Row> rows() const {
         return table() ? table()->rows() : QList<LimitsTable::Row>();
     }
@@ -243,6 +261,8 @@ QAccessibleInterface* panelInterface(const QString&, QObject* object) {
         return new ApplicationAccessible;
     if (auto* gauge = qobject_cast<GaugeView*>(object))
         return new GaugeAccessible(gauge);
+    if (auto* chart = qobject_cast<UsageChart*>(object))
+        return new UsageChartAccessible(chart);
     if (auto* table = qobject_cast<LimitsTable*>(object))
         return new LimitsTableAccessible(table);
     if (auto* label = qobject_cast<QLabel*>(object); label && tableOf(label))

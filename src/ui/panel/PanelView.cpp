@@ -7,6 +7,7 @@
 #include "PanelColors.h"
 #include "PanelIcons.h"
 #include "PressFeedbackButton.h"
+#include "UsageChart.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <array>
@@ -114,7 +116,12 @@ PanelView::PanelView(QWidget* parent) : QWidget(parent) {
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
 
+    forecastLabel = wrapLabel(this, "forecastLabel");
+    chart = new UsageChart(this);
+    chart->setObjectName(QStringLiteral("usageChart"));
+    chart->hide();
     buildTable();
+    trashRow = buildTrashRow();
     errorLabel = wrapLabel(this, "errorLabel");
     credLabel = wrapLabel(this, "credLabel");
 
@@ -123,8 +130,11 @@ PanelView::PanelView(QWidget* parent) : QWidget(parent) {
     outer->setSpacing(outerSpacing);
     outer->addLayout(header);
     outer->addLayout(gauges);
+    outer->addWidget(forecastLabel);
+    outer->addWidget(chart);
     outer->addWidget(separator);
     outer->addWidget(grid);
+    outer->addWidget(trashRow);
     outer->addWidget(errorLabel);
     outer->addWidget(credLabel);
 
@@ -202,10 +212,17 @@ void PanelView::buildTable() {
     secondaryLabels.append(actionLabel);
     actionValue = makeLabel(grid, dash, 12, false, "actionValue");
     place(actionLabel, 0, 0);
-    gridLayout->addWidget(actionValue, 0, 1, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    gridLayout->addWidget(actionValue, 0, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
     grid->setActionRow(actionLabel, actionValue);
+    examineButton = new QPushButton(qs(L("button.examine")), grid);
+    examineButton->setObjectName(QStringLiteral("examineButton"));
+    examineButton->setFont(panelFont(this, 12, false));
+    connect(examineButton, &QPushButton::clicked, this, &PanelView::examineClicked);
+    place(examineButton, 0, 3);
+    grid->setActionButton(examineButton);
     actionLabel->hide();
     actionValue->hide();
+    examineButton->hide();
 
     LimitsTable::Row headers{};
     int column = 0;
@@ -240,12 +257,41 @@ void PanelView::buildTable() {
     figureRow(3, "gauge.files", {&flU, &flS, &flH}, {"flU", "flS", "flH"});
 }
 
+// The share's trash and its "Empty…": hidden until the trash holds more than a little.
+QWidget* PanelView::buildTrashRow() {
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("trashRow"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(gridColumnSpacing);
+    trashLabel = makeLabel(row, {}, 12, false, "trashLabel");
+    trashLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    secondaryLabels.append(trashLabel);
+    emptyTrashButton = new QPushButton(qs(L("trash.empty")), row);
+    emptyTrashButton->setObjectName(QStringLiteral("emptyTrashButton"));
+    emptyTrashButton->setFont(panelFont(this, 12, false));
+    // The button names what it empties for a screen reader that reads it alone.
+    connect(emptyTrashButton, &QPushButton::clicked, this, &PanelView::emptyTrashClicked);
+    layout->addWidget(trashLabel, 1);
+    layout->addWidget(emptyTrashButton, 0, Qt::AlignVCenter);
+    row->hide();
+    return row;
+}
+
+void PanelView::setTrashLine(const PanelTrashLine& line) {
+    trashLabel->setText(qs(line.text));
+    emptyTrashButton->setAccessibleDescription(trashLabel->text());
+    emptyTrashButton->setEnabled(line.emptyEnabled);
+    trashRow->setVisible(line.visible);
+}
+
 void PanelView::apply(const PanelContent& next) {
     content = next;
     titleLabel->setText(qs(content.heading));
     actionValue->setText(qs(content.actionText));
     actionLabel->setVisible(content.actionRowVisible);
     actionValue->setVisible(content.actionRowVisible);
+    examineButton->setVisible(content.actionRowVisible);
     for (const auto& [label, cell] : cells())
         label->setText(qs(cell->text));
     setErrorLine(content.errorLine);
@@ -268,6 +314,15 @@ void PanelView::setErrorLine(const PanelLine& line) {
     errorLabel->setText(qs(line.text));
     errorLabel->setVisible(line.visible);
     setTextColor(errorLabel, textColor(line.color, palette()));
+}
+
+void PanelView::setHistory(const HistoryContent& history) {
+    forecastLabel->setText(qs(history.forecastLine));
+    forecastLabel->setVisible(!history.forecastLine.empty());
+    hasChart_ = history.chart.has_value();
+    if (hasChart_)
+        chart->setChart(*history.chart);
+    chart->setVisible(hasChart_);
 }
 
 void PanelView::setRefreshEnabled(bool enabled) {
@@ -296,6 +351,16 @@ QSize PanelView::fittingSize() const {
     return {hint.width(), heightForWidth(hint.width())};
 }
 
+QSize PanelView::fitWithin(const QSize& room) {
+    chart->setVisible(hasChart_);
+    QSize size = fittingSize();
+    if (hasChart_ && (size.width() > room.width() || size.height() > room.height())) {
+        chart->hide();
+        size = fittingSize();
+    }
+    return size;
+}
+
 void PanelView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
@@ -310,6 +375,7 @@ void PanelView::applyFixedColors() {
     const QColor secondary = secondaryLabelColor(colors);
     for (QLabel* label : std::as_const(secondaryLabels))
         setTextColor(label, secondary);
+    setTextColor(forecastLabel, textColor(PanelColor::semantic(PanelColor::Kind::label), colors));
     setTextColor(titleLabel, textColor(PanelColor::semantic(PanelColor::Kind::label), colors));
     setTextColor(actionValue,
                  textColor(PanelColor::semantic(PanelColor::Kind::systemOrange), colors));

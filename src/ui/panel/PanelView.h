@@ -1,9 +1,11 @@
 #pragma once
 // The popover's content: heading with refresh, preferences and quit buttons, the space and
-// files gauges, the limits table with its action line, and the error and hint lines. It only
-// shows what PanelContent decided.
+// files gauges, the forecast line and usage chart, the limits table with its action line, and
+// the error and hint lines. It only shows what PanelContent and HistoryContent decided.
 
+#include "HistoryContent.h"
 #include "PanelContent.h"
+#include "TrashLine.h"
 
 #include <QWidget>
 #include <array>
@@ -11,6 +13,7 @@
 
 class QGridLayout;
 class QLabel;
+class QPushButton;
 
 class QHBoxLayout;
 
@@ -19,6 +22,7 @@ namespace larchwell {
 class GaugeView;
 class LimitsTable;
 class PressFeedbackButton;
+class UsageChart;
 
 class PanelView final : public QWidget {
     Q_OBJECT
@@ -31,17 +35,26 @@ class PanelView final : public QWidget {
     void apply(const PanelContent& content);
     // Rewrites the error line alone (the offline notice, or hiding it).
     void setErrorLine(const PanelLine& line);
+    // The forecast line and the chart; empty content hides both.
+    void setHistory(const HistoryContent& history);
     void setRefreshEnabled(bool enabled);
+    // The share's trash under the table, with its "Empty…" button.
+    void setTrashLine(const PanelTrashLine& line);
     // Gives the keyboard to the first button that takes it, as the popover opens.
     void focusFirstButton();
 
     // The size that shows everything, the wrapped lines included.
     QSize fittingSize() const;
+    // The fitting size, made to fit `room` where it can: the chart gives way first, and comes
+    // back once there is room for it.
+    QSize fitWithin(const QSize& room);
 
   signals:
     void refreshClicked();
     void preferencesClicked();
     void quitClicked();
+    void examineClicked();
+    void emptyTrashClicked();
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -51,6 +64,7 @@ class PanelView final : public QWidget {
     QHBoxLayout* buildHeader();
     QHBoxLayout* buildGauges();
     void buildTable();
+    QWidget* buildTrashRow();
     void applyFixedColors();
     void applyContentColors();
     std::array<std::pair<QLabel*, const PanelCell*>, 6> cells() const;
@@ -67,8 +81,15 @@ class PanelView final : public QWidget {
     QGridLayout* gridLayout;
     QLabel* actionLabel;
     QLabel* actionValue;
+    QPushButton* examineButton;
+    QWidget* trashRow;
+    QLabel* trashLabel;
+    QPushButton* emptyTrashButton;
     QLabel *spU, *spS, *spH;
     QLabel *flU, *flS, *flH;
+    QLabel* forecastLabel;
+    UsageChart* chart;
+    bool hasChart_ = false;
     QLabel* errorLabel;
     QLabel* credLabel;
     // Captions, headers and row names: fixed texts in the secondary colour.

@@ -32,15 +32,24 @@ QLineEdit* makeField(QWidget* parent, const char* name) {
 
 PreferencesWindowController::PreferencesWindowController(std::function<void()> onSaved,
                                                          std::shared_ptr<SecureItemStore> store,
-                                                         XdgAutostart autostart)
+                                                         XdgAutostart autostart,
+                                                         std::function<void()> eraseHistory)
     : onSaved_(std::move(onSaved)), store_(std::move(store)), window_(std::make_unique<QDialog>()),
       urlField_(makeField(window_.get(), "urlField")),
       serverField_(makeField(window_.get(), "serverField")),
       userField_(makeField(window_.get(), "userField")),
       passField_(makeField(window_.get(), "passField")), autostart_(std::move(autostart)),
       autostartBox_(new QCheckBox(uiText("prefs.autostart"), window_.get())),
-      notificationsBox_(new QCheckBox(uiText("prefs.notifications"), window_.get())) {
+      notificationsBox_(new QCheckBox(uiText("prefs.notifications"), window_.get())),
+      historyBox_(new QCheckBox(uiText("prefs.keep_history"), window_.get())),
+      eraseHistory_(std::move(eraseHistory)) {
     notificationsBox_->setObjectName(QStringLiteral("notificationsBox"));
+    historyBox_->setObjectName(QStringLiteral("historyBox"));
+    // Only the user's click asks; filling the box from the settings does not.
+    connect(historyBox_, &QCheckBox::clicked, this, [this](bool checked) {
+        if (!checked)
+            confirmHistoryOff();
+    });
     passField_->setEchoMode(QLineEdit::Password);
     autostartBox_->setObjectName(QStringLiteral("autostartBox"));
 
@@ -81,6 +90,7 @@ void PreferencesWindowController::build() {
     }
     grid->addWidget(autostartBox_, row++, 1);
     grid->addWidget(notificationsBox_, row++, 1);
+    grid->addWidget(historyBox_, row++, 1);
     // The labels keep their width; the fields take the rest.
     grid->setColumnStretch(1, 1);
     urlField_->setMinimumWidth(250);
@@ -152,6 +162,7 @@ void PreferencesWindowController::loadFields() {
     autostartBox_->setEnabled(autostart_.available());
     autostartBox_->setChecked(autostart_.enabled());
     notificationsBox_->setChecked(fields.notifications);
+    historyBox_->setChecked(fields.keepHistory);
 }
 
 void PreferencesWindowController::showLocks() {
@@ -163,20 +174,48 @@ void PreferencesWindowController::showLocks() {
         field->setReadOnly(locked);
         field->setToolTip(locked ? uiText("prefs.locked") : QString());
     }
-    const bool notificationsLocked = Settings::locked(Settings::Key::notifications);
-    notificationsBox_->setEnabled(!notificationsLocked);
-    notificationsBox_->setToolTip(notificationsLocked ? uiText("prefs.locked") : QString());
+    const std::pair<Settings::Key, QCheckBox*> boxes[] = {
+        {Settings::Key::notifications, notificationsBox_},
+        {Settings::Key::keepHistory, historyBox_}};
+    for (const auto& [key, box] : boxes) {
+        const bool locked = Settings::locked(key);
+        box->setEnabled(!locked);
+        box->setToolTip(locked ? uiText("prefs.locked") : QString());
+    }
+}
+
+void PreferencesWindowController::confirmHistoryOff() {
+    auto* question =
+        new QMessageBox(QMessageBox::Warning, window_->windowTitle(), uiText("prefs.erase_history"),
+                        QMessageBox::NoButton, window_.get());
+    question->setObjectName(QStringLiteral("eraseHistoryQuestion"));
+    question->setInformativeText(uiText("prefs.erase_history.info"));
+    QAbstractButton* erase =
+        question->addButton(uiText("prefs.erase_history.confirm"), QMessageBox::DestructiveRole);
+    QPushButton* keep = question->addButton(uiText("prefs.cancel"), QMessageBox::RejectRole);
+    // Return or Escape keeps the history: deleting it takes a deliberate choice.
+    question->setDefaultButton(keep);
+    question->setEscapeButton(keep);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    connect(question, &QMessageBox::finished, historyBox_, [this, question, erase] {
+        historyBox_->setChecked(question->clickedButton() != erase);
+    });
+    question->open();
 }
 
 void PreferencesWindowController::save() {
     const PreferencesFields typed = {
-        urlField_->text().toStdString(), serverField_->text().toStdString(),
+        urlField_->text().toStdString(),  serverField_->text().toStdString(),
         userField_->text().toStdString(), passField_->text().toStdString(),
-        notificationsBox_->isChecked()};
+        notificationsBox_->isChecked(),   historyBox_->isChecked()};
     // Runs on the main thread: the keyring may hold it while it asks to be unlocked.
     const PreferencesSaveOutcome outcome = savePreferences(typed, *store_);
     switch (outcome.kind) {
     case PreferencesSaveOutcome::Kind::saved:
+        // Before the poll that follows the save, which then records nothing.
+        if (outcome.eraseHistory && eraseHistory_)
+            eraseHistory_();
         // The settings are stored and take effect either way; the window stays open only to
         // say that the start at login was not changed.
         if (autostartBox_->isChecked() != autostart_.enabled() &&

@@ -1,7 +1,7 @@
 #pragma once
 // The preferences window: service URL, file server, user name and password,
 // saved to the settings and the keyring (a setting the organisation locks is
-// shown read-only), and the start at login.
+// shown read-only), the start at login, notifications and the usage history.
 
 #include "SecureItemStore.h"
 #include "XdgAutostart.h"
@@ -21,10 +21,11 @@ class PreferencesWindowController final : public QObject {
     Q_OBJECT
 
   public:
-    // `onSaved` runs after a successful save, once the window has closed.
+    // `onSaved` runs after a successful save, once the window has closed; `eraseHistory` just
+    // before it, when the save switched the history off.
     PreferencesWindowController(std::function<void()> onSaved,
-                                std::shared_ptr<SecureItemStore> store,
-                                XdgAutostart autostart = {});
+                                std::shared_ptr<SecureItemStore> store, XdgAutostart autostart = {},
+                                std::function<void()> eraseHistory = {});
     ~PreferencesWindowController() override;
 
     // Fills the fields afresh unless the window is already open, then brings it forward.
@@ -37,6 +38,8 @@ class PreferencesWindowController final : public QObject {
     void loadFields();
     void save();
     void showLocks();
+    // Switching the history off is confirmed first: the save deletes it for good.
+    void confirmHistoryOff();
     void showAlert(const QString& message);
 
     std::function<void()> onSaved_;
@@ -49,6 +52,8 @@ class PreferencesWindowController final : public QObject {
     XdgAutostart autostart_;
     QCheckBox* autostartBox_;
     QCheckBox* notificationsBox_;
+    QCheckBox* historyBox_;
+    std::function<void()> eraseHistory_;
 };
 
 } // namespace larchwell

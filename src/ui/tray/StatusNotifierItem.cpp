@@ -133,11 +133,12 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     QDBusObjectPath menu() const { return QDBusObjectPath(menuPath); }
 
   public slots:
-    // The popover goes to the pointer, where the click was; the host's coordinates are not
-    // the screen's everywhere (on Wayland, its own surface's).
-    void Activate(int, int) { run(item_->actions().activate); }
+    // The host's coordinates are not the screen's everywhere (on Wayland, some hosts give
+    // their own surface's): only a layer-shell popover, which has no pointer to go by,
+    // uses them.
+    void Activate(int x, int y) { activate(QPoint(x, y)); }
     // A middle click: as a left one.
-    void SecondaryActivate(int, int) { run(item_->actions().activate); }
+    void SecondaryActivate(int x, int y) { activate(QPoint(x, y)); }
     void ContextMenu(int, int) { run(item_->actions().contextMenu); }
     void Scroll(int, const QString&) {}
 
@@ -149,6 +150,11 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
 
   private:
     // After the reply: what a click does may take its time.
+    void activate(QPoint at) {
+        if (const auto& action = item_->actions().activate)
+            QTimer::singleShot(0, item_, [action, at] { action(at); });
+    }
+
     void run(const std::function<void()>& action) {
         if (action)
             QTimer::singleShot(0, item_, action);

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -25,10 +26,10 @@ class StatusNotifierItem final : public QObject {
     Q_OBJECT
 
   public:
-    // What a host's clicks ask for: a left (or middle) click, and the menu where a host shows
-    // none of its own.
+    // What a host's clicks ask for: a left (or middle) click, with where the host says it
+    // was, and the menu where a host shows none of its own.
     struct Actions {
-        std::function<void()> activate;
+        std::function<void(QPoint)> activate;
         std::function<void()> contextMenu;
     };
 

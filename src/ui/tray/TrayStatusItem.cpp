@@ -21,7 +21,10 @@ bool TrayStatusItem::xembedPossible() {
 
 TrayStatusItem::TrayStatusItem(bool xembed) : menu_(std::make_unique<QMenu>()) {
     StatusNotifierItem::Actions actions;
-    actions.activate = [this] { click(); };
+    actions.activate = [this](QPoint at) {
+        hostClick_ = at;
+        click();
+    };
     actions.contextMenu = [this] { menu_->popup(QCursor::pos()); };
     item_ = std::make_unique<StatusNotifierItem>(menu_.get(), std::move(actions));
     item_->setIcon(images());
@@ -49,8 +52,10 @@ void TrayStatusItem::createTrayIcon() {
     trayIcon_->setContextMenu(menu_.get());
     connect(trayIcon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger)
+                if (reason == QSystemTrayIcon::Trigger) {
+                    hostClick_ = QPoint();
                     click();
+                }
             });
     trayIcon_->show();
 }
@@ -120,6 +125,7 @@ void TrayStatusItem::setMenu(StatusItemMenu menu) {
     refresh_ = add("button.refresh", std::move(menu.refresh));
     refresh_->setEnabled(refreshEnabled_);
     add("button.preferences", std::move(menu.preferences));
+    add("button.examine", std::move(menu.examine));
     menu_->addSeparator();
     add("button.quit", std::move(menu.quit));
 }

@@ -7,6 +7,7 @@
 #include "TrayPicture.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <memory>
@@ -50,6 +51,9 @@ class TrayStatusItem final : public QObject, public StatusItem {
 
     // Where the item sits on the screen; empty where the tray does not say (StatusNotifierItem).
     QRect geometry() const;
+    // Where the host said its last click on the item was (StatusNotifierItem), in the host's
+    // coordinates; null where it gave none.
+    QPoint hostClick() const { return hostClick_; }
 
   private:
     void createTrayIcon();
@@ -67,6 +71,7 @@ class TrayStatusItem final : public QObject, public StatusItem {
     std::vector<Drawn> drawn_;
     QString toolTip_;
     std::function<void()> click_;
+    QPoint hostClick_;
     std::unique_ptr<QMenu> menu_;
     QAction* refresh_ = nullptr; // owned by menu_
     bool refreshEnabled_ = true;

@@ -75,6 +75,8 @@ TEST(Accessibility, ThePopoversGaugesTableLinesAndButtonsAreRead) {
     popover.buildPanel({[] {}, [] {}, [] {}});
     popover.apply(content);
     popover.setErrorLine(offlineNotice());
+    const PanelTrashLine trash = trashLine({true, 3'200'000'000, 40, true}, 1e9, locale);
+    popover.setTrashLine(trash);
     popover.show(PanelAnchor::trayItem);
 
     QJsonObject space{{"name", qs(L("gauge.space"))},
@@ -96,8 +98,10 @@ TEST(Accessibility, ThePopoversGaugesTableLinesAndButtonsAreRead) {
                   texts({L("gauge.files"), content.flU.text, content.flS.text, content.flH.text}),
                   texts({L("table.action_required"), content.actionText, content.actionText,
                          content.actionText})}},
-             {"buttons", texts({L("button.refresh"), L("button.preferences"), L("button.quit")})},
-             {"lines", texts({offlineNotice().text})},
+             // The action row's button is read with the table, after its cells.
+             {"buttons", texts({L("button.refresh"), L("button.preferences"), L("button.quit"),
+                                L("button.examine"), L("trash.empty")})},
+             {"lines", texts({offlineNotice().text, trash.text})},
          }}};
     expectTreeMatches(expected);
 }

@@ -4,7 +4,6 @@
 
 #include "DBusMenuExporter.h"
 #include "EventLoop.h"
-#include "FakeNotifier.h"
 #include "FakeUserDefaults.h"
 #include "Localization.h"
 #include "PopoverWindow.h"
@@ -278,7 +277,7 @@ TEST(StatusNotifierTray, TooltipClickMenuAndIconReachTheHost) {
     int refreshes = 0;
     TrayStatusItem item;
     item.setClickAction([&] { ++clicks; });
-    item.setMenu({[&] { ++shows; }, [&] { ++refreshes; }, [] {}, [] {}});
+    item.setMenu({[&] { ++shows; }, [&] { ++refreshes; }, [] {}, [] {}, [] {}});
     item.setTitle(title(Status::ok, "42%"));
     item.setDescription("alice: space 42%, files 3% \u2013 OK");
 
@@ -342,7 +341,8 @@ TEST(StatusNotifierTray, TooltipClickMenuAndIconReachTheHost) {
     const auto text = [](const char* key) { return QString::fromStdString(L(key)); };
     EXPECT_EQ(entryLabels(entries),
               (QStringList{text("notify.action.open"), "-", text("button.refresh"),
-                           text("button.preferences"), "-", text("button.quit")}));
+                           text("button.preferences"), text("button.examine"), "-",
+                           text("button.quit")}));
     const int show = entryId(entries, L("notify.action.open"));
     const int refresh = entryId(entries, L("button.refresh"));
     clickEntry(service, menuPath, show);
@@ -490,8 +490,7 @@ TEST(StatusNotifierTray, FactoryControllerShowsAFailureAndLeavesWhenStopped) {
     const testing::ScopedSettingsStore settings(defaults);
     const qsizetype before = registeredItems().size();
 
-    auto controller = makeStatusController(
-        std::make_shared<QuotaNotifications>(std::make_shared<testing::RecordingNotifier>()));
+    auto controller = makeStatusController({});
     controller->start();
     ASSERT_TRUE(waitUntil([&] { return registeredItems().size() > before; }));
     const QString service = registeredItems().constLast();
@@ -574,7 +573,7 @@ TEST(XEmbedTray, IconDocksAndAClickTogglesThePopoverBelowIt) {
                       if (!popover.isShown())
                           popover.show(PanelAnchor::trayItem);
                   },
-                  [] {}, [] {}, [] {}});
+                  [] {}, [] {}, [] {}, [] {}});
     item.setRefreshEnabled(false);
     item.setTitle(title(Status::approachHard, "103%"));
 
@@ -592,14 +591,15 @@ TEST(XEmbedTray, IconDocksAndAClickTogglesThePopoverBelowIt) {
     ASSERT_TRUE(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
     QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     const auto actions = menu->actions();
-    ASSERT_EQ(actions.size(), 6);
+    ASSERT_EQ(actions.size(), 7);
     EXPECT_EQ(actions[0]->text().toStdString(), L("notify.action.open"));
     EXPECT_TRUE(actions[1]->isSeparator());
     EXPECT_EQ(actions[2]->text().toStdString(), L("button.refresh"));
     EXPECT_FALSE(actions[2]->isEnabled());
     EXPECT_EQ(actions[3]->text().toStdString(), L("button.preferences"));
-    EXPECT_TRUE(actions[4]->isSeparator());
-    EXPECT_EQ(actions[5]->text().toStdString(), L("button.quit"));
+    EXPECT_EQ(actions[4]->text().toStdString(), L("button.examine"));
+    EXPECT_TRUE(actions[5]->isSeparator());
+    EXPECT_EQ(actions[6]->text().toStdString(), L("button.quit"));
     item.setRefreshEnabled(true);
     EXPECT_TRUE(actions[2]->isEnabled()) << "refresh once the fetch has ended";
 
