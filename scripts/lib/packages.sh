@@ -30,7 +30,9 @@ larchwell_package_packages=(
 
 # Plasma's desktop for the opt-in tests of label plasma (scripts/test -L plasma): large, and
 # slow to start on two cores.
-larchwell_plasma_packages=(plasma-desktop kded5 openbox)
+larchwell_plasma_packages=(
+    plasma-desktop kded5 openbox kwin-wayland qtwayland5 plasma-wayland-protocols wayland-utils
+)
 
 # What the fuzzers and their symbolised reports need (scripts/fuzz).
 larchwell_fuzz_packages=(clang libclang-rt-14-dev llvm)

@@ -3,9 +3,9 @@
 // clicks the named button there, as a user's pointer would: the headless backend has no
 // pointer of its own. `hover` rests the pointer there for three seconds, as a user waiting
 // for a tooltip. Needs zwlr_virtual_pointer_manager_v1 (sway).
+#include "pointer-button.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
-#include <linux/input-event-codes.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -89,11 +89,7 @@ int main(int argc, char** argv) {
     const int y = atoi(argv[2]);
     const char* action = argc == 4 ? argv[3] : "";
     const int hover = strcmp(action, "hover") == 0;
-    uint32_t button = 0;
-    if (strcmp(action, "left") == 0)
-        button = BTN_LEFT;
-    else if (strcmp(action, "right") == 0)
-        button = BTN_RIGHT;
+    const uint32_t button = pointer_button(action);
 
     struct wl_display* display = wl_display_connect(NULL);
     if (!display) {
