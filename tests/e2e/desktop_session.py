@@ -42,8 +42,13 @@ def wait_for(what, check, timeout):
 
 
 def english_texts(source_dir):
+    return localized_texts(source_dir, "en")
+
+
+def localized_texts(source_dir, language):
+    """The table of resources/<language>.lproj, each text as written there (escapes kept)."""
     texts = {}
-    path = os.path.join(source_dir, "resources", "en.lproj", "Localizable.strings")
+    path = os.path.join(source_dir, "resources", f"{language}.lproj", "Localizable.strings")
     with open(path, encoding="utf-8") as strings:
         for key, value in re.findall(r'^"([^"]+)"\s*=\s*"((?:[^"\\]|\\.)*)";', strings.read(),
                                      re.MULTILINE):
