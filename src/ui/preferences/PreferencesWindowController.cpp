@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace larchwell {
 namespace {
@@ -130,8 +131,11 @@ void PreferencesWindowController::build() {
     content->addStretch(1);
     content->addLayout(buttons);
 
-    // The fixed size, grown only where the fonts of this desktop need more room.
-    window_->setFixedSize(contentSize.expandedTo(content->minimumSize()));
+    // The fixed size, grown only where the fonts and the language need more room. The note
+    // wraps: its height is the one it takes at the window's width, not a single line's.
+    const int width = std::max(contentSize.width(), content->minimumSize().width());
+    window_->setFixedSize(
+        width, std::max(contentSize.height(), content->totalMinimumHeightForWidth(width)));
 }
 
 void PreferencesWindowController::showWindow() {
