@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -132,6 +133,29 @@ TEST_F(QuotaServiceTest, ControlEndpointSetsTheMisbehaviour) {
 
     ASSERT_TRUE(control.Post("/_control", R"({"mode": "none"})", "application/json"));
     EXPECT_EQ(fetch(session, request(urlOf(*service))).httpStatus, 200);
+}
+
+// An idle connection is kept as long as asked, then closed: what the whole program's polls on a
+// kept connection need, user refreshes being at least two seconds apart.
+TEST_F(QuotaServiceTest, KeepsAnIdleConnectionForTheKeepAliveTime) {
+    auto options = serviceOptions();
+    options.keepAlive = std::chrono::seconds(4);
+    auto service = startService(options);
+    CurlHttpSession session;
+    // The Basic request goes on a connection of its own; the token's polls share one.
+    const std::string token =
+        reportOf(fetch(session, request(urlOf(*service))))["session"]["token"];
+    const auto poll = [&] {
+        return fetch(session, request(urlOf(*service), "Bearer " + token)).httpStatus;
+    };
+
+    ASSERT_EQ(poll(), 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_EQ(poll(), 200);
+    EXPECT_EQ(service->stats()["connections"], 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    ASSERT_EQ(poll(), 200);
+    EXPECT_EQ(service->stats()["connections"], 3);
 }
 
 // The program as the end-to-end tests run it: started, read, stopped.
