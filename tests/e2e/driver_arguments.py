@@ -27,6 +27,15 @@ def without_mount_namespace():
     return bool(reason)
 
 
+def is_real_root():
+    """Root of the machine's own user namespace, which alone may take another uid (uid 0 of
+    `unshare -r` cannot)."""
+    if os.getuid() != 0:
+        return False
+    with open("/proc/self/uid_map") as uid_map:
+        return uid_map.read().split() == ["0", "0", "4294967295"]
+
+
 def fresh_artifacts(args):
     """Empties the folder for this run's screenshots and logs."""
     shutil.rmtree(args.artifacts, ignore_errors=True)

@@ -53,6 +53,8 @@ class QuotaService {
         // A test aid, off when empty: every token handed out is appended to this file, one a
         // line, so that a test can search a client's output and files for it.
         std::filesystem::path tokenLog;
+        // An idle kept-alive connection is closed after this long; it holds up stop() as long.
+        std::chrono::seconds keepAlive{1};
         Misbehaviour misbehaviour;
     };
 

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -19,11 +20,21 @@ namespace {
 using nlohmann::json;
 using quotaservice::QuotaService;
 
-using QuotaServiceTest = HttpTest;
-
 json reportOf(const TransportAnswer& answer) {
     return json::parse(answer.body.value_or("null"), nullptr, false);
 }
+
+class QuotaServiceTest : public HttpTest {
+  protected:
+    // The session token that a Basic request hands out, and the status of a request with it.
+    static std::string tokenOf(HttpSession& session, const QuotaService& service) {
+        return reportOf(fetch(session, request(urlOf(service))))["session"]["token"];
+    }
+    static std::optional<long> bearerStatus(HttpSession& session, const QuotaService& service,
+                                            const std::string& token) {
+        return fetch(session, request(urlOf(service), "Bearer " + token)).httpStatus;
+    }
+};
 
 TEST_F(QuotaServiceTest, HandsOutTokensThatStandForTheCredentials) {
     auto options = serviceOptions();
@@ -61,12 +72,9 @@ TEST_F(QuotaServiceTest, RefusesATokenOnceItHasExpired) {
     options.tokenLifetime = std::chrono::seconds(1);
     auto service = startService(options);
     CurlHttpSession session;
-    const std::string token =
-        reportOf(fetch(session, request(urlOf(*service))))["session"]["token"];
+    const std::string token = tokenOf(session, *service);
 
-    EXPECT_TRUE(eventually([&] {
-        return fetch(session, request(urlOf(*service), "Bearer " + token)).httpStatus == 401;
-    }));
+    EXPECT_TRUE(eventually([&] { return bearerStatus(session, *service, token) == 401; }));
 }
 
 TEST_F(QuotaServiceTest, TokenSettings) {
@@ -132,6 +140,25 @@ TEST_F(QuotaServiceTest, ControlEndpointSetsTheMisbehaviour) {
 
     ASSERT_TRUE(control.Post("/_control", R"({"mode": "none"})", "application/json"));
     EXPECT_EQ(fetch(session, request(urlOf(*service))).httpStatus, 200);
+}
+
+// An idle connection is kept as long as asked, then closed: what the whole program's polls on a
+// kept connection need, user refreshes being at least two seconds apart.
+TEST_F(QuotaServiceTest, KeepsAnIdleConnectionForTheKeepAliveTime) {
+    auto options = serviceOptions();
+    options.keepAlive = std::chrono::seconds(4);
+    auto service = startService(options);
+    CurlHttpSession session;
+    // The Basic request goes on a connection of its own; the token's polls share one.
+    const std::string token = tokenOf(session, *service);
+
+    ASSERT_EQ(bearerStatus(session, *service, token), 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_EQ(bearerStatus(session, *service, token), 200);
+    EXPECT_EQ(service->stats()["connections"], 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    ASSERT_EQ(bearerStatus(session, *service, token), 200);
+    EXPECT_EQ(service->stats()["connections"], 3);
 }
 
 // The program as the end-to-end tests run it: started, read, stopped.
