@@ -48,13 +48,6 @@ std::unique_ptr<QWidget> PopoverWindow::makeHost(PanelPresentation presentation)
     if (presentation == PanelPresentation::popup) {
         made = std::make_unique<QWidget>(nullptr, Qt::Popup | Qt::FramelessWindowHint);
         made->setWindowTitle(QString::fromStdString(L("title.home")));
-        // Qt closes the popup on a press outside it; a tray host that acts on the release
-        // (XFCE's) then activates the item: that echo must not open the popup again.
-        made->winId(); // the native window, whose visibility tells
-        connect(made->windowHandle(), &QWindow::visibleChanged, this, [this](bool visible) {
-            if (!visible)
-                dismissed_.start();
-        });
     } else {
         // Not a popup: focus moving elsewhere leaves it open, as any window. Its size is
         // fixed (fitToPanel), so a tiling compositor floats it.
@@ -121,8 +114,10 @@ void PopoverWindow::show(PanelAnchor anchor) {
         dismissed_.invalidate(); // hidden by us
     }
     fitToPanel();
-    if (presentation_ == PanelPresentation::popup)
+    if (presentation_ == PanelPresentation::popup) {
+        watchDismissal(target);
         place();
+    }
     // A window the user minimised comes back, never left out of sight.
     target->setWindowState(target->windowState() & ~Qt::WindowMinimized);
     target->show();
@@ -131,6 +126,21 @@ void PopoverWindow::show(PanelAnchor anchor) {
     // The keyboard starts on the first button; no focus frame shows until Tab is used.
     if (panel_)
         panel_->focusFirstButton();
+}
+
+// Qt closes the popup on a press outside it; a tray host that acts on the release (XFCE's)
+// then activates the item: that echo must not open the popup again. The native window, whose
+// visibility tells, is made when the popup first opens: made at start, its window icon would
+// arm a timer of Qt's pixmap cache in a program that otherwise sleeps.
+void PopoverWindow::watchDismissal(QWidget* popup) {
+    if (dismissalWatched_)
+        return;
+    dismissalWatched_ = true;
+    popup->winId();
+    connect(popup->windowHandle(), &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible)
+            dismissed_.start();
+    });
 }
 
 void PopoverWindow::close() {

@@ -52,6 +52,7 @@ class PopoverWindow final : public QObject, public Popover {
     std::unique_ptr<QWidget> makeHost(PanelPresentation presentation);
     void place();
     void fitToPanel();
+    void watchDismissal(QWidget* popup);
 
     std::function<QRect()> anchor_;
     PanelDisplay display_;
@@ -62,6 +63,7 @@ class PopoverWindow final : public QObject, public Popover {
     PanelView* panel_ = nullptr;
     // When the popup last closed because the user clicked elsewhere.
     QElapsedTimer dismissed_;
+    bool dismissalWatched_ = false;
 };
 
 } // namespace larchwell
