@@ -217,6 +217,16 @@ class CurlHttpSession::Engine {
         curl_global_init_mem(CURL_GLOBAL_DEFAULT, &allocate, &releaseCleansed, &reallocateCleansed,
                              &duplicate, &allocateZeroed);
         multi_ = curl_multi_init();
+        // A new connection resumes the TLS session of an earlier one: the key exchange and the
+        // certificate chain's check are most of its cost. Lookups and connections are shared
+        // through the multi handle already. Used on the session's thread only: no locks.
+        // Without it (a curl without TLS), connections cost time, not correctness.
+        share_ = curl_share_init();
+        if (share_ &&
+            curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
+            curl_share_cleanup(share_);
+            share_ = nullptr;
+        }
         // Out of memory already; without a handle the loop below could only spin.
         if (!multi_)
             std::abort();
@@ -225,6 +235,8 @@ class CurlHttpSession::Engine {
 
     ~Engine() {
         curl_multi_cleanup(multi_);
+        if (share_)
+            curl_share_cleanup(share_);
         curl_global_cleanup();
     }
 
@@ -402,7 +414,7 @@ class CurlHttpSession::Engine {
     }
 
     // One GET of the request's URL, its headers, and the callbacks that see what comes back.
-    static void setExchange(Setter& set, Transfer& transfer) {
+    void setExchange(Setter& set, Transfer& transfer) {
         set(CURLOPT_PRIVATE, static_cast<void*>(&transfer));
         set(CURLOPT_ERRORBUFFER, transfer.errorText);
         set(CURLOPT_URL, transfer.request.url.c_str());
@@ -414,6 +426,8 @@ class CurlHttpSession::Engine {
         set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
         set(CURLOPT_OPENSOCKETFUNCTION, &openSocket);
         set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(&transfer));
+        if (share_)
+            set(CURLOPT_SHARE, share_);
         // A lookup that never returns is left to end on its own thread: neither a cancel nor
         // the session's end waits for getaddrinfo.
         set(CURLOPT_QUICK_EXIT, 1L);
@@ -423,6 +437,8 @@ class CurlHttpSession::Engine {
     // Where the request may go: which connections, proxies, protocols and credentials.
     static void setReach(Setter& set, Transfer& transfer) {
         const HttpRequest& request = transfer.request;
+        // A new connection that resumes a TLS session is still a new connection: nothing goes
+        // out twice, and the session's certificate was verified when it was made.
         if (carriesPassword(request)) {
             set(CURLOPT_FRESH_CONNECT, 1L);
             // And closed after its answer, so that Basic fetches pile up no connections beside
@@ -547,6 +563,7 @@ class CurlHttpSession::Engine {
 
     const Options options_;
     CURLM* multi_ = nullptr;
+    CURLSH* share_ = nullptr;
     Trust trust_ = Trust::curlDefaults;
 
     std::mutex mutex_;

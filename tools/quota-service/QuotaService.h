@@ -69,6 +69,7 @@ class QuotaService {
 
     void setMisbehaviour(Misbehaviour misbehaviour);
     // {"connections": accepted TCP connections,
+    //  "resumed_tls_requests": /quota requests on a TLS session resumed from another connection,
     //  "requests": {route: {"basic": n, "bearer": n, "none": n, "bad": n}},
     //  "last_headers": {name: value} of the last /quota request, Authorization cut to its scheme}
     nlohmann::json stats() const;

@@ -384,6 +384,21 @@ TEST_F(CurlHttpSessionTest, ReusesTheConnectionAcrossExchanges) {
     EXPECT_EQ(service->stats()["connections"], 2);
 }
 
+TEST_F(CurlHttpSessionTest, ANewConnectionResumesTheTlsSessionOfAnEarlierOne) {
+    auto options = serviceOptions();
+    options.certFile = localCert();
+    options.keyFile = localKey();
+    auto service = startService(options);
+    CurlHttpSession session(CurlHttpSession::Options{.caFile = localCert()});
+
+    // Each password goes on a connection of its own: the second resumes the first's session.
+    for (int fetchNumber = 0; fetchNumber < 2; ++fetchNumber)
+        ASSERT_EQ(fetch(session, request(urlOf(*service, true))).httpStatus, 200);
+
+    EXPECT_EQ(service->stats()["connections"], 2);
+    EXPECT_EQ(service->stats()["resumed_tls_requests"], 1);
+}
+
 // Context switches of the session's thread: each one is a wake-up.
 long wakeUpsOfSessionThread() {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
