@@ -4,7 +4,8 @@
 //
 //   larchwell-bench-curl-poll --url URL --token-file FILE [--polls N] [--fresh]
 //
-// With --fresh every request goes on a new connection (as polls minutes apart do); otherwise
+// With --fresh every request goes on a new connection (as polls minutes apart do), which
+// resumes the TLS session of the one before, as the program's new connections do; otherwise
 // the handle keeps its connection. Prints one JSON object: CPU seconds of the process over the
 // loop (the first request, which connects and loads the trust store, left out) and the wall
 // time of each request. Never prints the token.

@@ -431,8 +431,7 @@ bool QuotaService::start() {
     if (!d.server->is_valid())
         return false;
     d.server->new_task_queue = [&d] { return new CountingTaskQueue(d.connections); };
-    // An idle kept-alive connection holds up stop() for this long.
-    d.server->set_keep_alive_timeout(1);
+    d.server->set_keep_alive_timeout(d.options.keepAlive.count());
     // As many requests on one connection as a client sends back to back: the library's
     // default of 5 would hide whether a client keeps its connection (web servers in front of
     // a real service allow hundreds or thousands).

@@ -50,6 +50,8 @@ class QuotaService {
         std::filesystem::path usersFile;
         bool issueTokens = true;
         std::chrono::seconds tokenLifetime{3600}; // 0: tokens that never expire
+        // How long an idle connection stays open; it also holds up stop() for this long.
+        std::chrono::seconds keepAlive{1};
         // A test aid, off when empty: every token handed out is appended to this file, one a
         // line, so that a test can search a client's output and files for it.
         std::filesystem::path tokenLog;

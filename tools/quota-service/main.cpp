@@ -42,6 +42,7 @@ constexpr const char* usage = R"(usage: larchwell-quota-service --users FILE [op
   --key FILE          private key (PEM)
   --token-ttl SECONDS lifetime of the session tokens handed out (default 3600; 0: no expiry)
   --no-tokens         hand out no session tokens
+  --keep-alive SECONDS how long an idle connection is kept open (default 1)
   --token-log FILE    append every token handed out to FILE, one a line (a test aid, so that
                       a test can search a client's output for them; off unless given)
   --mode MODE         how /quota answers: none, redirect, status, empty, malformed,
@@ -84,6 +85,10 @@ Applied apply(larchwell::quotaservice::QuotaService::Options& options, std::stri
         const auto seconds = numberFrom<long>(value);
         usable = seconds && *seconds >= 0;
         options.tokenLifetime = std::chrono::seconds(seconds.value_or(0));
+    } else if (flag == "--keep-alive") {
+        const auto seconds = numberFrom<long>(value);
+        usable = seconds && *seconds >= 1;
+        options.keepAlive = std::chrono::seconds(seconds.value_or(1));
     } else if (flag == "--token-log") {
         options.tokenLog = value;
     } else if (flag == "--mode") {
