@@ -145,7 +145,9 @@ bool carriesPassword(const HttpRequest& request) {
 void releaseCleansed(void* block) {
     if (!block)
         return;
-    OPENSSL_cleanse(block, malloc_usable_size(block));
+    // glibc's memset, which no compiler drops: curl frees buffers of 16 KiB and more at every
+    // exchange, and OPENSSL_cleanse writes them 8 bytes at a time.
+    explicit_bzero(block, malloc_usable_size(block));
     std::free(block);
 }
 
@@ -245,14 +247,17 @@ class CurlHttpSession::Engine {
 
     // Runs `command` on the session's thread; dropped once the session has closed.
     void post(std::function<void()> command) {
-        {
-            std::lock_guard lock(mutex_);
-            if (closed_)
-                return;
-            inbox_.push_back(std::move(command));
-        }
+        queue(std::move(command));
         commandArrived_.notify_one();
         curl_multi_wakeup(multi_);
+    }
+
+    // Runs `command` on the session's thread before the next posted command, without waking
+    // the thread for it.
+    void queue(std::function<void()> command) {
+        std::lock_guard lock(mutex_);
+        if (!closed_)
+            inbox_.push_back(std::move(command));
     }
 
     void requestStop() {
@@ -619,7 +624,9 @@ CurlHttpSession::~CurlHttpSession() {
 
 std::shared_ptr<HttpTask> CurlHttpSession::dataTask(HttpRequest request, Completion completion) {
     auto transfer = std::make_shared<Transfer>(std::move(request), std::move(completion));
-    engine_->post([engine = engine_.get(), transfer] { engine->add(transfer); });
+    // Nothing to do there until the task is resumed, cancelled or invalidated, each of which
+    // wakes the thread: a poll wakes it once to start, not twice.
+    engine_->queue([engine = engine_.get(), transfer] { engine->add(transfer); });
     return std::make_shared<Task>(engine_, std::move(transfer));
 }
 
