@@ -95,6 +95,26 @@ TEST(PopoverWindow, TheButtonsReachTheirActionsAndTheSizeFollowsThePanel) {
     EXPECT_EQ(popover.window()->size(), panel->fittingSize());
 }
 
+// Qt closes the popup itself on a press outside it, and a tray host that acts on the release
+// then activates the item: that echo leaves the popup closed, and only that one.
+TEST(PopoverWindow, TheClickThatDismissedThePopupDoesNotOpenItAgain) {
+    PopoverWindow popover([] { return QRect(); });
+    popover.buildPanel({});
+    popover.show(PanelAnchor::trayItem);
+    ASSERT_EQ(popover.presentation(), PanelPresentation::popup);
+    ASSERT_TRUE(popover.isShown());
+
+    popover.window()->close(); // what Qt does on the press elsewhere
+    popover.show(PanelAnchor::trayItem);
+    EXPECT_FALSE(popover.isShown()) << "the press's echo";
+    popover.show(PanelAnchor::trayItem);
+    EXPECT_TRUE(popover.isShown()) << "the next click";
+
+    popover.close();
+    popover.show(PanelAnchor::trayItem);
+    EXPECT_TRUE(popover.isShown()) << "closed by the program, not dismissed";
+}
+
 // The one choice of how the panel goes on the screen: a popup only where it can sit by a tray
 // item; otherwise an honest window, as on Wayland, where nothing places a window by the item.
 TEST(PopoverWindow, APopupOnlyBesideAnItemTheDisplayLetsItPlace) {
