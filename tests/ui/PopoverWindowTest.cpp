@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace larchwell {
@@ -100,6 +101,9 @@ TEST(PopoverWindow, TheButtonsReachTheirActionsAndTheSizeFollowsThePanel) {
 TEST(PopoverWindow, TheClickThatDismissedThePopupDoesNotOpenItAgain) {
     PopoverWindow popover([] { return QRect(); });
     popover.buildPanel({});
+    // A native window made before it opens would draw the window icon, whose pixmaps arm a
+    // timer that wakes the idle program.
+    EXPECT_EQ(popover.window()->windowHandle(), nullptr) << "a native window before it opens";
     popover.show(PanelAnchor::trayItem);
     ASSERT_EQ(popover.presentation(), PanelPresentation::popup);
     ASSERT_TRUE(popover.isShown());
