@@ -99,13 +99,15 @@ TEST(PopoverWindow, TheButtonsReachTheirActionsAndTheSizeFollowsThePanel) {
 // Qt closes the popup itself on a press outside it, and a tray host that acts on the release
 // then activates the item: that echo leaves the popup closed, and only that one.
 TEST(PopoverWindow, TheClickThatDismissedThePopupDoesNotOpenItAgain) {
+    if (panelPresentation(PanelAnchor::trayItem, PanelDisplay::current()) !=
+        PanelPresentation::popup)
+        GTEST_SKIP() << "the display shows the panel in a normal window";
     PopoverWindow popover([] { return QRect(); });
     popover.buildPanel({});
     // A native window made before it opens would draw the window icon, whose pixmaps arm a
     // timer that wakes the idle program.
     EXPECT_EQ(popover.window()->windowHandle(), nullptr) << "a native window before it opens";
     popover.show(PanelAnchor::trayItem);
-    ASSERT_EQ(popover.presentation(), PanelPresentation::popup);
     ASSERT_TRUE(popover.isShown());
 
     popover.window()->close(); // what Qt does on the press elsewhere
