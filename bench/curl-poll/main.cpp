@@ -2,12 +2,14 @@
 // can do for the same poll: one easy handle, the same GET with the same bearer token, the
 // body kept in memory, nothing else.
 //
-//   larchwell-bench-curl-poll --url URL --token-file FILE [--polls N] [--fresh]
+//   larchwell-bench-curl-poll --url URL --token-file FILE [--polls N] [--pause-ms MS] [--fresh]
 //
-// With --fresh every request goes on a new connection (as polls minutes apart do); otherwise
-// the handle keeps its connection. Prints one JSON object: CPU seconds of the process over the
-// loop (the first request, which connects and loads the trust store, left out) and the wall
-// time of each request. Never prints the token.
+// With --fresh every request goes on a new connection (as polls minutes apart do), which
+// resumes the TLS session of the one before, as the program's new connections do; otherwise
+// the handle keeps its connection. MS milliseconds pass between two requests, as between the
+// program's (a request after a pause costs more than one back to back). Prints one JSON object: CPU
+// seconds of the process over the loop (the first request, which connects and loads the trust
+// store, left out) and the wall time of each request. Never prints the token.
 
 #include <charconv>
 #include <chrono>
@@ -19,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,6 +42,7 @@ struct Arguments {
     std::string url;
     std::string token;
     long polls = 1000;
+    long pauseMs = 0;
     bool fresh = false;
 };
 
@@ -54,7 +58,7 @@ std::optional<Arguments> parse(int argc, char** argv) {
         }
         if (i + 1 == argc) {
             std::cerr << "usage: larchwell-bench-curl-poll --url URL --token-file FILE "
-                         "[--polls N] [--fresh]\n";
+                         "[--polls N] [--pause-ms MS] [--fresh]\n";
             return std::nullopt;
         }
         const std::string_view value = argv[++i];
@@ -64,6 +68,8 @@ std::optional<Arguments> parse(int argc, char** argv) {
             tokenFile = value;
         else if (flag == "--polls")
             std::from_chars(value.data(), value.data() + value.size(), arguments.polls);
+        else if (flag == "--pause-ms")
+            std::from_chars(value.data(), value.data() + value.size(), arguments.pauseMs);
         else {
             std::cerr << "larchwell-bench-curl-poll: unknown option " << flag << "\n";
             return std::nullopt;
@@ -83,7 +89,7 @@ int main(int argc, char** argv) {
     const std::optional<Arguments> parsed = parse(argc, argv);
     if (!parsed)
         return 2;
-    const auto& [url, token, polls, fresh] = *parsed;
+    const auto& [url, token, polls, pauseMs, fresh] = *parsed;
 
     curl_global_init(CURL_GLOBAL_DEFAULT);
     CURL* handle = curl_easy_init();
@@ -119,6 +125,7 @@ int main(int argc, char** argv) {
     std::vector<double> wall;
     const double cpuBefore = cpuSeconds();
     for (long i = 0; i < polls; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         const auto started = std::chrono::steady_clock::now();
         if (!get()) {
             std::cerr << "larchwell-bench-curl-poll: a request failed\n";

@@ -145,7 +145,9 @@ bool carriesPassword(const HttpRequest& request) {
 void releaseCleansed(void* block) {
     if (!block)
         return;
-    OPENSSL_cleanse(block, malloc_usable_size(block));
+    // glibc's memset, which no compiler drops: curl frees buffers of 16 KiB and more at every
+    // exchange, and OPENSSL_cleanse writes them 8 bytes at a time.
+    explicit_bzero(block, malloc_usable_size(block));
     std::free(block);
 }
 
@@ -217,6 +219,16 @@ class CurlHttpSession::Engine {
         curl_global_init_mem(CURL_GLOBAL_DEFAULT, &allocate, &releaseCleansed, &reallocateCleansed,
                              &duplicate, &allocateZeroed);
         multi_ = curl_multi_init();
+        // A new connection resumes the TLS session of an earlier one: the key exchange and the
+        // certificate chain's check are most of its cost. Lookups and connections are shared
+        // through the multi handle already. Used on the session's thread only: no locks.
+        // Without it (a curl without TLS), connections cost time, not correctness.
+        share_ = curl_share_init();
+        if (share_ &&
+            curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
+            curl_share_cleanup(share_);
+            share_ = nullptr;
+        }
         // Out of memory already; without a handle the loop below could only spin.
         if (!multi_)
             std::abort();
@@ -225,6 +237,8 @@ class CurlHttpSession::Engine {
 
     ~Engine() {
         curl_multi_cleanup(multi_);
+        if (share_)
+            curl_share_cleanup(share_);
         curl_global_cleanup();
     }
 
@@ -233,14 +247,17 @@ class CurlHttpSession::Engine {
 
     // Runs `command` on the session's thread; dropped once the session has closed.
     void post(std::function<void()> command) {
-        {
-            std::lock_guard lock(mutex_);
-            if (closed_)
-                return;
-            inbox_.push_back(std::move(command));
-        }
+        queue(std::move(command));
         commandArrived_.notify_one();
         curl_multi_wakeup(multi_);
+    }
+
+    // Runs `command` on the session's thread before the next posted command, without waking
+    // the thread for it.
+    void queue(std::function<void()> command) {
+        std::lock_guard lock(mutex_);
+        if (!closed_)
+            inbox_.push_back(std::move(command));
     }
 
     void requestStop() {
@@ -402,7 +419,7 @@ class CurlHttpSession::Engine {
     }
 
     // One GET of the request's URL, its headers, and the callbacks that see what comes back.
-    static void setExchange(Setter& set, Transfer& transfer) {
+    void setExchange(Setter& set, Transfer& transfer) {
         set(CURLOPT_PRIVATE, static_cast<void*>(&transfer));
         set(CURLOPT_ERRORBUFFER, transfer.errorText);
         set(CURLOPT_URL, transfer.request.url.c_str());
@@ -414,6 +431,8 @@ class CurlHttpSession::Engine {
         set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
         set(CURLOPT_OPENSOCKETFUNCTION, &openSocket);
         set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(&transfer));
+        if (share_)
+            set(CURLOPT_SHARE, share_);
         // A lookup that never returns is left to end on its own thread: neither a cancel nor
         // the session's end waits for getaddrinfo.
         set(CURLOPT_QUICK_EXIT, 1L);
@@ -423,6 +442,8 @@ class CurlHttpSession::Engine {
     // Where the request may go: which connections, proxies, protocols and credentials.
     static void setReach(Setter& set, Transfer& transfer) {
         const HttpRequest& request = transfer.request;
+        // A new connection that resumes a TLS session is still a new connection: nothing goes
+        // out twice, and the session's certificate was verified when it was made.
         if (carriesPassword(request)) {
             set(CURLOPT_FRESH_CONNECT, 1L);
             // And closed after its answer, so that Basic fetches pile up no connections beside
@@ -547,6 +568,7 @@ class CurlHttpSession::Engine {
 
     const Options options_;
     CURLM* multi_ = nullptr;
+    CURLSH* share_ = nullptr;
     Trust trust_ = Trust::curlDefaults;
 
     std::mutex mutex_;
@@ -602,7 +624,9 @@ CurlHttpSession::~CurlHttpSession() {
 
 std::shared_ptr<HttpTask> CurlHttpSession::dataTask(HttpRequest request, Completion completion) {
     auto transfer = std::make_shared<Transfer>(std::move(request), std::move(completion));
-    engine_->post([engine = engine_.get(), transfer] { engine->add(transfer); });
+    // Nothing to do there until the task is resumed, cancelled or invalidated, each of which
+    // wakes the thread: a poll wakes it once to start, not twice.
+    engine_->queue([engine = engine_.get(), transfer] { engine->add(transfer); });
     return std::make_shared<Task>(engine_, std::move(transfer));
 }
 

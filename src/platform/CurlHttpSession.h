@@ -4,6 +4,7 @@
 // Plain HTTP connects to loopback addresses only, and a loopback service is reached directly;
 // other proxies come from the environment (https_proxy, no_proxy...), as curl reads them.
 // Answers are bounded (1 MiB of body, 64 KiB of headers); credentials are wiped once sent.
+// A new connection resumes the TLS session of an earlier one of the same session.
 // Tasks may be resumed and cancelled from any thread.
 
 #include "HttpSession.h"

@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -98,6 +99,31 @@ TEST(PopoverWindow, TheButtonsReachTheirActionsAndTheSizeFollowsThePanel) {
     popover.setErrorLine(notice);
     popover.resizeToContent();
     EXPECT_EQ(popover.window()->size(), panel->fittingSize());
+}
+
+// Qt closes the popup itself on a press outside it, and a tray host that acts on the release
+// then activates the item: that echo leaves the popup closed, and only that one.
+TEST(PopoverWindow, TheClickThatDismissedThePopupDoesNotOpenItAgain) {
+    if (panelPresentation(PanelAnchor::trayItem, PanelDisplay::current()) !=
+        PanelPresentation::popup)
+        GTEST_SKIP() << "the display shows the panel in a normal window";
+    PopoverWindow popover([] { return QRect(); });
+    popover.buildPanel({});
+    // A native window made before it opens would draw the window icon, whose pixmaps arm a
+    // timer that wakes the idle program.
+    EXPECT_EQ(popover.window()->windowHandle(), nullptr) << "a native window before it opens";
+    popover.show(PanelAnchor::trayItem);
+    ASSERT_TRUE(popover.isShown());
+
+    popover.window()->close(); // what Qt does on the press elsewhere
+    popover.show(PanelAnchor::trayItem);
+    EXPECT_FALSE(popover.isShown()) << "the press's echo";
+    popover.show(PanelAnchor::trayItem);
+    EXPECT_TRUE(popover.isShown()) << "the next click";
+
+    popover.close();
+    popover.show(PanelAnchor::trayItem);
+    EXPECT_TRUE(popover.isShown()) << "closed by the program, not dismissed";
 }
 
 // The one choice of how the panel goes on the screen: a popup only where it can sit by a tray

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/ssl.h>
 #include <random>
 #include <thread>
 
@@ -176,6 +177,8 @@ struct QuotaService::Impl {
     std::atomic<bool> listenEnded{false};
     std::atomic<bool> stopping{false};
     std::atomic<long> connections{0};
+    // /quota requests that came on a TLS session resumed from an earlier connection.
+    std::atomic<long> resumed{0};
     int port = -1;
 
     mutable std::mutex mutex; // guards what follows
@@ -302,6 +305,8 @@ struct QuotaService::Impl {
     void answerQuota(const httplib::Request& request, httplib::Response& response) {
         const Caller caller = identify(request);
         count("/quota", caller.kind);
+        if (request.ssl && SSL_session_reused(request.ssl))
+            ++resumed;
         rememberHeaders(request);
         if (caller.kind == Credential::none || caller.kind == Credential::bad) {
             response.status = 401;
@@ -402,6 +407,7 @@ struct QuotaService::Impl {
     json statistics() const {
         std::lock_guard lock(mutex);
         return {{"connections", connections.load()},
+                {"resumed_tls_requests", resumed.load()},
                 {"requests", requests},
                 {"last_headers", lastHeaders}};
     }

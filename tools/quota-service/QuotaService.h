@@ -50,11 +50,11 @@ class QuotaService {
         std::filesystem::path usersFile;
         bool issueTokens = true;
         std::chrono::seconds tokenLifetime{3600}; // 0: tokens that never expire
+        // How long an idle connection stays open; it also holds up stop() for this long.
+        std::chrono::seconds keepAlive{1};
         // A test aid, off when empty: every token handed out is appended to this file, one a
         // line, so that a test can search a client's output and files for it.
         std::filesystem::path tokenLog;
-        // An idle kept-alive connection is closed after this long; it holds up stop() as long.
-        std::chrono::seconds keepAlive{1};
         Misbehaviour misbehaviour;
     };
 
@@ -71,6 +71,7 @@ class QuotaService {
 
     void setMisbehaviour(Misbehaviour misbehaviour);
     // {"connections": accepted TCP connections,
+    //  "resumed_tls_requests": /quota requests on a TLS session resumed from another connection,
     //  "requests": {route: {"basic": n, "bearer": n, "none": n, "bad": n}},
     //  "last_headers": {name: value} of the last /quota request, Authorization cut to its scheme}
     nlohmann::json stats() const;

@@ -10,8 +10,9 @@
 //   GET  /quota     Basic credentials answer the user's report plus a new session block
 //                   {"token", "expires_at", "ttl_seconds"}; the token then works as a Bearer
 //                   credential until it expires. Missing, wrong or expired credentials: 401.
-//   GET  /_stats    {"connections", "requests": {route: {basic, bearer, none, bad}},
-//                   "last_headers"} (the Authorization value cut to its scheme).
+//   GET  /_stats    {"connections", "resumed_tls_requests", "requests": {route: {basic,
+//                   bearer, none, bad}}, "last_headers"} (the Authorization value cut to its
+//                   scheme).
 //   POST /_control  from loopback only: {"mode": "slow", "delay_ms": 500} and the like sets how
 //                   an authenticated /quota is answered (modes as for --mode below).
 //

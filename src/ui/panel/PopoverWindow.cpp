@@ -52,13 +52,6 @@ std::unique_ptr<QWidget> PopoverWindow::makeHost(PanelPresentation presentation)
     if (presentation == PanelPresentation::popup) {
         made = std::make_unique<QWidget>(nullptr, Qt::Popup | Qt::FramelessWindowHint);
         made->setWindowTitle(QString::fromStdString(L("title.home")));
-        // Qt closes the popup on a press outside it; a tray host that acts on the release
-        // (XFCE's) then activates the item: that echo must not open the popup again.
-        made->winId(); // the native window, whose visibility tells
-        connect(made->windowHandle(), &QWindow::visibleChanged, this, [this](bool visible) {
-            if (!visible)
-                dismissed_.start();
-        });
     } else if (presentation == PanelPresentation::layerSurface) {
         made = std::make_unique<QWidget>(nullptr, LayerShellPlacement::windowFlags);
         made->setWindowTitle(QString::fromStdString(L("title.home")));
@@ -147,8 +140,10 @@ void PopoverWindow::show(PanelAnchor anchor) {
         dismissed_.invalidate(); // hidden by us
     }
     fitToPanel();
-    if (presentation_ == PanelPresentation::popup)
+    if (presentation_ == PanelPresentation::popup) {
+        watchDismissal(target);
         place();
+    }
     if (presentation_ == PanelPresentation::layerSurface) {
         if (!showLayerSurface(target)) {
             // Qt gave the window no surface of its own to take the layer role: the normal
@@ -204,10 +199,26 @@ void PopoverWindow::hideHost(QWidget* host) {
     host->hide();
 }
 
-// The layer surface closed by a click elsewhere, whose echo on the tray item must not reopen it.
+// The layer surface closed by a click elsewhere, whose echo on the tray item must not reopen
+// it.
 void PopoverWindow::dismiss() {
     hideHost(host(PanelPresentation::layerSurface));
     dismissed_.start();
+}
+
+// Qt closes the popup on a press outside it; a tray host that acts on the release (XFCE's)
+// then activates the item: that echo must not open the popup again. The native window, whose
+// visibility tells, is made when the popup first opens: made at start, its window icon would
+// arm a timer of Qt's pixmap cache in a program that otherwise sleeps.
+void PopoverWindow::watchDismissal(QWidget* popup) {
+    if (dismissalWatched_)
+        return;
+    dismissalWatched_ = true;
+    popup->winId();
+    connect(popup->windowHandle(), &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible)
+            dismissed_.start();
+    });
 }
 
 void PopoverWindow::close() {

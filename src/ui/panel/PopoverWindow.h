@@ -73,6 +73,7 @@ class PopoverWindow final : public QObject, public Popover {
     void fitToPanel();
     // The screen of the tray item, else of the pointer, else the primary one.
     QScreen* screenNearItem() const;
+    void watchDismissal(QWidget* popup);
 
     std::function<TrayItemPlace()> itemPlace_;
     PanelDisplay display_;
@@ -86,6 +87,7 @@ class PopoverWindow final : public QObject, public Popover {
     PanelView* panel_ = nullptr;
     // When the popup or the layer surface last closed because the user clicked elsewhere.
     QElapsedTimer dismissed_;
+    bool dismissalWatched_ = false;
 };
 
 } // namespace larchwell

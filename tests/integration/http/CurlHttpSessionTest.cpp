@@ -43,7 +43,16 @@ Headers lastHeaders(const QuotaService& service) {
     return seen;
 }
 
-using CurlHttpSessionTest = HttpTest;
+class CurlHttpSessionTest : public HttpTest {
+  protected:
+    // The service over HTTPS with the certificate for localhost.
+    static QuotaService::Options httpsOptions() {
+        auto options = serviceOptions();
+        options.certFile = localCert();
+        options.keyFile = localKey();
+        return options;
+    }
+};
 
 TEST_F(CurlHttpSessionTest, SendsExactlyTheRequestsHeadersAndReturnsTheAnswer) {
     struct Case {
@@ -365,10 +374,7 @@ TEST_F(CurlHttpSessionTest, CanBeReleasedFromItsOwnCompletion) {
 }
 
 TEST_F(CurlHttpSessionTest, ReusesTheConnectionAcrossExchanges) {
-    auto options = serviceOptions();
-    options.certFile = localCert();
-    options.keyFile = localKey();
-    auto service = startService(options);
+    auto service = startService(httpsOptions());
     CurlHttpSession session(CurlHttpSession::Options{.caFile = localCert()});
 
     const TransportAnswer first = fetch(session, request(urlOf(*service, true)));
@@ -382,6 +388,18 @@ TEST_F(CurlHttpSessionTest, ReusesTheConnectionAcrossExchanges) {
     EXPECT_EQ(counted(*service, "bearer"), 3);
     // The password went on a connection of its own, closed after the answer.
     EXPECT_EQ(service->stats()["connections"], 2);
+}
+
+TEST_F(CurlHttpSessionTest, ANewConnectionResumesTheTlsSessionOfAnEarlierOne) {
+    auto service = startService(httpsOptions());
+    CurlHttpSession session(CurlHttpSession::Options{.caFile = localCert()});
+
+    // Each password goes on a connection of its own: the second resumes the first's session.
+    for (int fetchNumber = 0; fetchNumber < 2; ++fetchNumber)
+        ASSERT_EQ(fetch(session, request(urlOf(*service, true))).httpStatus, 200);
+
+    EXPECT_EQ(service->stats()["connections"], 2);
+    EXPECT_EQ(service->stats()["resumed_tls_requests"], 1);
 }
 
 // Context switches of the session's thread: each one is a wake-up.
