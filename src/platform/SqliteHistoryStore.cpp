@@ -156,8 +156,11 @@ SqliteHistoryStore::Outcome SqliteHistoryStore::open() {
     ::close(fd);
 
     auto connection = std::make_unique<Connection>();
+    // One queue uses the connection: SQLite's own locking around every call (a mutex taken
+    // for each column read) would be a tenth of a poll's CPU time.
     int code = sqlite3_open_v2(file_.c_str(), &connection->db,
-                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                               nullptr);
     if (code != SQLITE_OK)
         return isDamage(code) ? Outcome::damaged : Outcome::failed;
     sqlite3_extended_result_codes(connection->db, 1);
