@@ -3,6 +3,7 @@
 #include "ForecastText.h"
 #include "Localization.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -177,6 +178,25 @@ TEST(UsageForecast, DailyPeakIsTheLargestSampleOfTheDay) {
     EXPECT_EQ(peaks[0], (DailyPeak{day - 100, 3, 10, 20}));
     EXPECT_EQ(peaks[1], (DailyPeak{day + 200, 9, 10, 20}));
     EXPECT_TRUE(dailyPeaks(samples, HistoryDimension::files, 0).empty());
+}
+
+// The peak samples hold every day's peak of both dimensions, and nothing that could replace
+// one, so the peaks (and the forecast from them) are those of all the samples.
+TEST(UsageForecast, ThePeakSamplesKeepEveryDaysPeaks) {
+    std::vector<HistorySample> samples;
+    for (std::int64_t hour = 24 * 20; hour > 0; --hour) {
+        const std::int64_t used = 40 * GiB + (24 * 20 - hour) * 50'000'000 + (hour % 7) * GiB;
+        samples.push_back({now - hour * secondsPerHour,
+                           {used, 50 * GiB, 60 * GiB},
+                           {1000 + (hour * 37) % 500, 2000, 3000}});
+    }
+    const auto peaks = dailyPeakSamples(samples);
+    EXPECT_LE(peaks.size(), 2u * 21);
+    EXPECT_TRUE(std::is_sorted(peaks.begin(), peaks.end(),
+                               [](const auto& a, const auto& b) { return a.takenAt < b.takenAt; }));
+    for (const HistoryDimension dimension : {HistoryDimension::space, HistoryDimension::files})
+        EXPECT_EQ(dailyPeaks(peaks, dimension, 0), dailyPeaks(samples, dimension, 0));
+    EXPECT_EQ(forecastUsage(peaks, now), forecastUsage(samples, now));
 }
 
 TEST(UsageForecast, TheSoonerDimensionIsForecast) {

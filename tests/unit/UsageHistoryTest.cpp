@@ -122,7 +122,7 @@ TEST_F(UsageHistoryTest, ContentWithoutAForecastIsEmpty) {
 // The last notice's time comes with a forecast, the one time it is needed.
 TEST_F(UsageHistoryTest, AForecastComesWithWhenItWasLastAnnounced) {
     store->noticeSentAt = 1'000;
-    EXPECT_EQ(updateFor(reportOf("alice", 70.0 * GiB)),
+    EXPECT_EQ(updateFor(reportOf("bob", 70.0 * GiB)),
               (HistoryUpdate{{}, static_cast<std::int64_t>(clock->now()), std::nullopt}))
         << "no history yet, no forecast";
     fillHistory();

@@ -1,6 +1,7 @@
 #include "UsageForecast.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace larchwell {
@@ -71,6 +72,22 @@ std::vector<DailyPeak> dailyPeaks(std::span<const HistorySample> samples,
     for (const auto& [day, peak] : byDay)
         peaks.push_back(peak);
     return peaks;
+}
+
+std::vector<HistorySample> dailyPeakSamples(std::span<const HistorySample> samples) {
+    std::vector<HistorySample> kept;
+    for (const HistoryDimension dimension : {HistoryDimension::space, HistoryDimension::files})
+        for (const DailyPeak& peak :
+             dailyPeaks(samples, dimension, std::numeric_limits<std::int64_t>::min()))
+            for (const HistorySample& sample : samples)
+                if (sample.takenAt == peak.takenAt && sample.of(dimension).used == peak.used &&
+                    std::find(kept.begin(), kept.end(), sample) == kept.end()) {
+                    kept.push_back(sample);
+                    break;
+                }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return a.takenAt < b.takenAt; });
+    return kept;
 }
 
 std::span<const DailyPeak> sinceLastJump(std::span<const DailyPeak> peaks) {

@@ -37,6 +37,10 @@ inline constexpr double forecastHorizonDays = 90;
 std::vector<DailyPeak> dailyPeaks(std::span<const HistorySample> samples,
                                   HistoryDimension dimension, std::int64_t since);
 
+// The samples that are a day's peak of either dimension, oldest first: all the forecast and
+// the chart read of a day, so that a month of samples kept between polls is a few dozen.
+std::vector<HistorySample> dailyPeakSamples(std::span<const HistorySample> samples);
+
 // The peaks from the last jump on: a change of either limit, or a fall of more than a tenth
 // (a big delete), starts the quota afresh, and the days before it say nothing of the rate now.
 std::span<const DailyPeak> sinceLastJump(std::span<const DailyPeak> peaks);

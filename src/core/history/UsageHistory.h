@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace larchwell {
 
@@ -52,6 +54,10 @@ class UsageHistory {
     struct Keeper {
         std::shared_ptr<HistoryStore> store;
         std::optional<std::int64_t> lastThinned;
+        // The daily peaks of the window for `peaksUser`, read from the store once and kept up
+        // with each sample recorded: a poll then reads no rows.
+        std::optional<std::vector<HistorySample>> peaks;
+        std::string peaksUser;
     };
 
     Environment env_;
