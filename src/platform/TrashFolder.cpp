@@ -1,5 +1,7 @@
 #include "TrashFolder.h"
 
+#include "FileDescriptor.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,22 +21,6 @@ namespace {
 constexpr int maxDepth = 128;
 constexpr std::string_view parts[] = {"files", "info"};
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
-
 struct DirectoryCloser {
     void operator()(DIR* directory) const { closedir(directory); }
 };
@@ -43,7 +29,7 @@ using Directory = std::unique_ptr<DIR, DirectoryCloser>;
 // A folder below `parent`, only if `name` is a folder there, on the same file system as
 // `device`; a link in its place is refused by the kernel (O_NOFOLLOW).
 int openFolder(int parent, const char* name, dev_t device) {
-    Descriptor fd(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor fd(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0)
         return -1;
     struct stat info {};
@@ -54,14 +40,14 @@ int openFolder(int parent, const char* name, dev_t device) {
 
 // The trash folder itself: a real folder of `uid`'s, where `topdir` is.
 std::optional<std::pair<int, dev_t>> openTrash(const std::string& topdir, uid_t uid) {
-    Descriptor top(open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor top(open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (top.get() < 0)
         return std::nullopt;
     struct stat topInfo {};
     if (fstat(top.get(), &topInfo) != 0)
         return std::nullopt;
     const std::string name = ".Trash-" + std::to_string(uid);
-    Descriptor trash(openFolder(top.get(), name.c_str(), topInfo.st_dev));
+    FileDescriptor trash(openFolder(top.get(), name.c_str(), topInfo.st_dev));
     struct stat info {};
     if (trash.get() < 0 || fstat(trash.get(), &info) != 0 || info.st_uid != uid)
         return std::nullopt;
@@ -152,7 +138,7 @@ TrashSize measureTrashFolder(const std::string& topdir, uid_t uid,
     const auto trash = openTrash(topdir, uid);
     if (!trash)
         return {};
-    const Descriptor trashFd(trash->first);
+    const FileDescriptor trashFd(trash->first);
     Count count{{true, 0, 0, true}, deadline};
     for (std::string_view part : parts) {
         const int fd = openFolder(trashFd.get(), std::string(part).c_str(), trash->second);
@@ -167,7 +153,7 @@ bool emptyTrashFolder(const std::string& topdir, uid_t uid,
     const auto trash = openTrash(topdir, uid);
     if (!trash)
         return true; // nothing there to empty
-    const Descriptor trashFd(trash->first);
+    const FileDescriptor trashFd(trash->first);
     Removal removal{trash->second, removed};
     bool all = true;
     for (std::string_view part : parts) {

@@ -1,5 +1,7 @@
 #include "RegularFile.h"
 
+#include "FileDescriptor.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,22 +15,6 @@ namespace {
 int linkFlag(Links links) {
     return links == Links::refuse ? O_NOFOLLOW : 0;
 }
-
-// Closes the descriptor when it goes.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 bool isRegular(int fd) {
     struct stat status {};
@@ -51,7 +37,7 @@ bool writeAll(int fd, std::string_view bytes) {
 
 FileState fileState(const std::filesystem::path& path, Links links) {
     // O_PATH opens nothing for I/O: no FIFO waits for a writer, no device is touched.
-    const Descriptor fd(open(path.c_str(), O_PATH | O_CLOEXEC | linkFlag(links)));
+    const FileDescriptor fd(open(path.c_str(), O_PATH | O_CLOEXEC | linkFlag(links)));
     if (fd.get() < 0)
         return errno == ENOENT ? FileState::absent : FileState::other;
     struct stat status {};
@@ -63,7 +49,7 @@ FileState fileState(const std::filesystem::path& path, Links links) {
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes,
                                            Links links) {
     // Non-blocking, so a FIFO put in the file's place opens at once and is then turned away.
-    const Descriptor fd(
+    const FileDescriptor fd(
         open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | linkFlag(links)));
     if (fd.get() < 0 || !isRegular(fd.get()))
         return std::nullopt;

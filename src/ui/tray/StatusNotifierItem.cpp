@@ -157,8 +157,7 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     // After the reply: what a click does may take its time.
     void activate(QPoint at) {
         const auto& action = item_->actions().activate;
-        if (callerIsThisUser(*item_) && action)
-            QTimer::singleShot(0, item_, [action, at] { action(at); });
+        run(action ? std::function<void()>([action, at] { action(at); }) : nullptr);
     }
 
     void run(const std::function<void()>& action) {
