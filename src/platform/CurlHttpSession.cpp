@@ -22,6 +22,7 @@
 #include <openssl/crypto.h>
 #include <optional>
 #include <string_view>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -37,6 +38,8 @@ constexpr std::size_t maxBodyBytes = std::size_t{1} << 20;
 // Status lines, headers and trailers of one exchange, 1xx answers included: curl bounds each
 // line, not their number.
 constexpr std::size_t maxHeaderBytes = std::size_t{64} << 10;
+// Handles kept for later transfers: polls come one at a time.
+constexpr std::size_t maxIdleHandles = 2;
 // How long a parsed trust store serves new connections before the bundle is read again, so
 // that a certificate added to the system's bundle is trusted within the hour.
 constexpr long trustStoreLifetimeSeconds = 3600;
@@ -229,14 +232,20 @@ class CurlHttpSession::Engine {
             curl_share_cleanup(share_);
             share_ = nullptr;
         }
-        // Out of memory already; without a handle the loop below could only spin.
-        if (!multi_)
+        // Commands wake the thread through an eventfd of ours: lighter than curl's own wake-up,
+        // a socket pair, which every poll would write to and read from.
+        wakeup_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        // Out of memory or descriptors already; without them the loop below could only spin.
+        if (!multi_ || wakeup_ < 0)
             std::abort();
         trust_ = options_.caFile.empty() ? systemTrust() : Trust::bundle;
     }
 
     ~Engine() {
+        for (CURL* easy : idle_)
+            curl_easy_cleanup(easy);
         curl_multi_cleanup(multi_);
+        close(wakeup_);
         if (share_)
             curl_share_cleanup(share_);
         curl_global_cleanup();
@@ -249,7 +258,7 @@ class CurlHttpSession::Engine {
     void post(std::function<void()> command) {
         queue(std::move(command));
         commandArrived_.notify_one();
-        curl_multi_wakeup(multi_);
+        wake();
     }
 
     // Runs `command` on the session's thread before the next posted command, without waking
@@ -266,7 +275,7 @@ class CurlHttpSession::Engine {
             stopping_ = true;
         }
         commandArrived_.notify_one();
-        curl_multi_wakeup(multi_);
+        wake();
     }
 
     void run() {
@@ -280,8 +289,7 @@ class CurlHttpSession::Engine {
             // Sleeps until a socket or one of curl's timers needs us, or a command wakes us:
             // an idle session never wakes up.
             if (code == CURLM_OK)
-                code =
-                    curl_multi_poll(multi_, nullptr, 0, std::numeric_limits<int>::max(), nullptr);
+                code = awaitWork();
             // curl can neither drive nor wait for what is open: it fails, and the loop sleeps
             // until the next command instead of spinning on a failure that may persist.
             if (code != CURLM_OK) {
@@ -330,9 +338,29 @@ class CurlHttpSession::Engine {
     void invalidate() {
         invalidated_ = true;
         cancelAll();
+        for (CURL* easy : idle_)
+            curl_easy_cleanup(easy);
+        idle_.clear();
     }
 
   private:
+    void wake() {
+        const std::uint64_t one = 1;
+        // A full counter (never reached) wakes the thread as well.
+        [[maybe_unused]] const ssize_t written = write(wakeup_, &one, sizeof one);
+    }
+
+    CURLMcode awaitWork() {
+        curl_waitfd command{wakeup_, CURL_WAIT_POLLIN, 0};
+        const CURLMcode code =
+            curl_multi_poll(multi_, &command, 1, std::numeric_limits<int>::max(), nullptr);
+        if (command.revents != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t read = ::read(wakeup_, &count, sizeof count);
+        }
+        return code;
+    }
+
     bool stopRequested() {
         std::lock_guard lock(mutex_);
         return stopping_;
@@ -372,7 +400,7 @@ class CurlHttpSession::Engine {
     std::optional<std::string> configure(Transfer& transfer) {
         if (auto refused = buildHeaders(transfer))
             return refused;
-        transfer.easy = curl_easy_init();
+        transfer.easy = takeHandle(transfer);
         if (!transfer.easy || !transfer.headers)
             return curl_easy_strerror(CURLE_OUT_OF_MEMORY);
         // No setting may be silently lost: the first refusal fails the request.
@@ -384,6 +412,28 @@ class CurlHttpSession::Engine {
         if (set.code != CURLE_OK)
             return curl_easy_strerror(set.code);
         return std::nullopt;
+    }
+
+    // A handle for the transfer: one that served an earlier request, with every option reset
+    // (a new one is allocated, and its buffers wiped when it goes, at every poll), or a new one
+    // for a request with a password, which is cleaned up (and so wiped) with all it held once
+    // it ends. Connections, lookups and TLS sessions live in the multi and share handles.
+    CURL* takeHandle(const Transfer& transfer) {
+        if (carriesPassword(transfer.request) || idle_.empty())
+            return curl_easy_init();
+        CURL* easy = idle_.back();
+        idle_.pop_back();
+        curl_easy_reset(easy);
+        return easy;
+    }
+
+    void releaseHandle(Transfer& transfer) {
+        curl_multi_remove_handle(multi_, transfer.easy);
+        if (!invalidated_ && !carriesPassword(transfer.request) && idle_.size() < maxIdleHandles)
+            idle_.push_back(transfer.easy);
+        else
+            curl_easy_cleanup(transfer.easy);
+        transfer.easy = nullptr;
     }
 
     // Sets options one after another until curl refuses one.
@@ -543,11 +593,8 @@ class CurlHttpSession::Engine {
             return;
         std::shared_ptr<Transfer> owned = std::move(found->second);
         open_.erase(found);
-        if (owned->easy) {
-            curl_multi_remove_handle(multi_, owned->easy);
-            curl_easy_cleanup(owned->easy);
-            owned->easy = nullptr;
-        }
+        if (owned->easy)
+            releaseHandle(*owned);
         freeHeaderList(owned->headers);
         owned->headers = nullptr;
         owned->body = {};
@@ -569,6 +616,7 @@ class CurlHttpSession::Engine {
     const Options options_;
     CURLM* multi_ = nullptr;
     CURLSH* share_ = nullptr;
+    int wakeup_ = -1;
     Trust trust_ = Trust::curlDefaults;
 
     std::mutex mutex_;
@@ -579,6 +627,8 @@ class CurlHttpSession::Engine {
 
     // The session's thread only.
     std::unordered_map<Transfer*, std::shared_ptr<Transfer>> open_;
+    // Handles of finished transfers, for the next ones.
+    std::vector<CURL*> idle_;
     bool invalidated_ = false;
     bool passwordOnStack_ = false;
 };

@@ -29,8 +29,12 @@ QtUserDefaults::QtUserDefaults() : QtUserDefaults(defaultFilePath(), systemDirec
 
 QtUserDefaults::QtUserDefaults(const std::filesystem::path& file,
                                std::vector<std::filesystem::path> systemDirectories)
-    : file_(QString::fromStdString(file.string())),
-      systemDirectories_(std::move(systemDirectories)) {}
+    : file_(QString::fromStdString(file.string())), path_(file),
+      systemDirectories_(std::move(systemDirectories)) {
+    for (const std::filesystem::path& directory : systemDirectories_)
+        systemFiles_.push_back(directory / fileName());
+    managedValues_.resize(systemFiles_.size());
+}
 
 std::vector<std::filesystem::path> QtUserDefaults::systemDirectories() {
     std::vector<std::filesystem::path> directories;
@@ -49,14 +53,18 @@ std::vector<std::filesystem::path> QtUserDefaults::systemDirectories() {
 }
 
 ManagedValue QtUserDefaults::managed(std::string_view key) const {
-    for (const std::filesystem::path& directory : systemDirectories_) {
-        const std::filesystem::path path = directory / fileName();
-        const FileState state = fileState(path);
-        if (state == FileState::absent)
+    for (std::size_t index = 0; index < systemFiles_.size(); ++index) {
+        const std::filesystem::path& path = systemFiles_[index];
+        const FileVersion version = fileVersion(path);
+        if (version.state == FileState::absent)
             continue;
+        auto& known = managedValues_[index].of(version);
+        if (const auto found = known.find(key); found != known.end())
+            return found->second;
 
         const QString name = QString::fromStdString(path.string());
-        bool damaged = state != FileState::regular || !QFile(name).open(QIODevice::ReadOnly);
+        bool damaged =
+            version.state != FileState::regular || !QFile(name).open(QIODevice::ReadOnly);
         ManagedValue managed;
         if (!damaged) {
             const QSettings settings(name, QSettings::IniFormat);
@@ -72,15 +80,10 @@ ManagedValue QtUserDefaults::managed(std::string_view key) const {
         if (damaged && reported_.insert(path).second) {
             printLine(L("app.managed_settings_error", path.string()));
         }
+        known.emplace(key, managed);
         return managed;
     }
     return {};
-}
-
-bool QtUserDefaults::holdsAFileOrNothing() const {
-    // QSettings opens the file itself, blocking: a FIFO in its place would hold the main
-    // thread until someone writes to it.
-    return fileState(file_.toStdString()) != FileState::other;
 }
 
 std::filesystem::path QtUserDefaults::defaultFilePath() {
@@ -93,18 +96,28 @@ std::filesystem::path QtUserDefaults::defaultFilePath() {
 }
 
 std::optional<std::string> QtUserDefaults::string(std::string_view key) const {
-    if (!holdsAFileOrNothing())
+    // QSettings opens the file itself, blocking: a FIFO in its place would hold the main
+    // thread until someone writes to it.
+    const FileVersion version = fileVersion(path_);
+    if (version.state == FileState::other)
         return std::nullopt;
+    auto& known = strings_.of(version);
+    if (const auto found = known.find(key); found != known.end())
+        return found->second;
     // A new QSettings object reloads the file when it changed since it was last read.
     const QSettings settings(file_, QSettings::IniFormat);
     const QVariant value = settings.value(keyName(key));
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString().toStdString();
+    std::optional<std::string> read;
+    if (value.typeId() == QMetaType::QString)
+        read = value.toString().toStdString();
+    known.emplace(key, read);
+    return read;
 }
 
 bool QtUserDefaults::setString(std::string_view key, const std::string& value) {
-    if (!holdsAFileOrNothing())
+    // Whatever happens to the file below, what was read of it before no longer counts.
+    strings_ = {};
+    if (fileVersion(path_).state == FileState::other)
         return false;
     // A QSettings object that met a malformed line while loading reports that
     // until it is gone. This one takes the load, so the status of the one below

@@ -93,6 +93,20 @@ TEST_F(SettingsStoreTest, AnotherProcessSeesEachWriteAtOnceAndTheOtherWayRound) 
     EXPECT_EQ(store.string("serverURL"), "https://quota.example.net") << "other keys stay";
 }
 
+// Editors and scripts may rewrite the file in place rather than replace it.
+TEST_F(SettingsStoreTest, AKeptStoreSeesTheFileEditedInPlace) {
+    const QtUserDefaults store;
+    dir.write(relativeFile(), "[General]\nusername=bob\n");
+    EXPECT_EQ(store.string("username"), "bob");
+    dir.write(relativeFile(), "[General]\nusername=carol\nshareHost=fs.example.org\n");
+    EXPECT_EQ(store.string("username"), "carol");
+    EXPECT_EQ(store.string("shareHost"), "fs.example.org");
+    dir.write(relativeFile(), "[General]\n");
+    EXPECT_EQ(store.string("username"), std::nullopt);
+    fs::remove(file());
+    EXPECT_EQ(store.string("shareHost"), std::nullopt);
+}
+
 TEST_F(SettingsStoreTest, AnyStringComesBackExactlyAsWritten) {
     const std::string values[] = {
         "",
@@ -313,6 +327,22 @@ TEST_F(ManagedSettingsTest, ALockedKeyIgnoresTheUsersFileAndASaveLeavesItAlone) 
     const QtUserDefaults user(file());
     EXPECT_EQ(user.string("serverURL"), "https://mine.example.net");
     EXPECT_EQ(user.string("username"), "alice");
+}
+
+TEST_F(ManagedSettingsTest, AnEditOfTheSystemFileCountsAtTheNextRead) {
+    writeSystem(first(), "[General]\nserverURL=https://one.example.org\n");
+    EXPECT_EQ(Settings::serverURL(), "https://one.example.org");
+    EXPECT_FALSE(Settings::locked(Settings::Key::serverURL));
+    ASSERT_TRUE(Settings::setServerURL("https://mine.example.net"));
+    EXPECT_EQ(Settings::serverURL(), "https://mine.example.net");
+
+    writeSystem(first(), "[General]\nserverURL=https://two.example.org\n\n"
+                         "[Locked]\nserverURL=true\n");
+    EXPECT_TRUE(Settings::locked(Settings::Key::serverURL));
+    EXPECT_EQ(Settings::serverURL(), "https://two.example.org");
+    fs::remove(first());
+    EXPECT_FALSE(Settings::locked(Settings::Key::serverURL));
+    EXPECT_EQ(Settings::serverURL(), "https://mine.example.net");
 }
 
 TEST_F(ManagedSettingsTest, ADamagedSystemFileFallsBackPerKeyAndIsNamedOnce) {

@@ -46,6 +46,24 @@ FileState fileState(const std::filesystem::path& path, Links links) {
     return S_ISREG(status.st_mode) ? FileState::regular : FileState::other;
 }
 
+FileVersion fileVersion(const std::filesystem::path& path) {
+    // stat() opens nothing, so no FIFO or device is touched; one call where fileState needs three.
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0)
+        return {errno == ENOENT ? FileState::absent : FileState::other};
+    if (!S_ISREG(status.st_mode))
+        return {FileState::other};
+    const auto nanoseconds = [](const timespec& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    };
+    return {FileState::regular,
+            static_cast<std::uint64_t>(status.st_dev),
+            static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::int64_t>(status.st_size),
+            nanoseconds(status.st_mtim),
+            nanoseconds(status.st_ctim)};
+}
+
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes,
                                            Links links) {
     // Non-blocking, so a FIFO put in the file's place opens at once and is then turned away.

@@ -4,6 +4,7 @@
 // only when they are regular files.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +22,20 @@ enum class Links { follow, refuse };
 
 // What is at `path`, learned without opening it for reading.
 FileState fileState(const std::filesystem::path& path, Links links = Links::follow);
+
+// Which file is at a path and in which version, learned without opening it (links followed):
+// another file there, or a write, resize, rename over it or change of its mode, gives another
+// version. What was read of a file holds as long as its version stays the same.
+struct FileVersion {
+    FileState state = FileState::absent;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+FileVersion fileVersion(const std::filesystem::path& path);
 
 // The bytes of the regular file at `path`, at most `maxBytes` of them; none when there is
 // none, it cannot be read, or it is no regular file.

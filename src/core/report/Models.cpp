@@ -196,8 +196,14 @@ std::variant<Quota, DecodeError> decodeQuota(std::string_view body) {
     // JSON text a raw NUL is never valid.
     if (const auto nul = body.find('\0'); nul != std::string_view::npos)
         return notJSON(nul + 1);
+    // Nesting never goes deeper than the number of brackets that open: with fewer than the
+    // limit (a report has four), the parser needs no callback, which costs it a call per token.
+    const auto opening =
+        std::count_if(body.begin(), body.end(), [](char c) { return c == '{' || c == '['; });
     try {
-        const json document = json::parse(body.begin(), body.end(), limitNesting);
+        const json document = opening < maxNesting
+                                  ? json::parse(body.begin(), body.end())
+                                  : json::parse(body.begin(), body.end(), limitNesting);
         if (tooDeep)
             return DecodeError{"the answer nests deeper than " + std::to_string(maxNesting) +
                                " levels"};
