@@ -96,9 +96,16 @@ TEST(PopoverWindow, TheButtonsReachTheirActionsAndTheSizeFollowsThePanel) {
     PanelLine notice{"A long notice that the panel wraps onto more lines than one, so the "
                      "popover has to grow to show it all.",
                      PanelColor::semantic(PanelColor::Kind::secondaryLabel), true};
+    // Hidden, it takes its size as it is shown; shown, it follows its content.
+    popover.setErrorLine(notice);
+    popover.resizeToContent();
+    popover.show(PanelAnchor::none);
+    EXPECT_EQ(popover.window()->size(), panel->fittingSize());
+    notice.text += " And it grows once more while it is shown, by another line or two of text.";
     popover.setErrorLine(notice);
     popover.resizeToContent();
     EXPECT_EQ(popover.window()->size(), panel->fittingSize());
+    popover.close();
 }
 
 // Qt closes the popup itself on a press outside it, and a tray host that acts on the release

@@ -228,12 +228,12 @@ void PopoverWindow::close() {
     dismissed_.invalidate(); // closed by us, not by a click elsewhere
 }
 
+// A hidden panel is fitted when it is shown: fitting asks the display where the pointer is, and
+// every poll changes the content.
 void PopoverWindow::resizeToContent() {
-    if (!panel_)
+    if (!panel_ || !current_->isVisible())
         return;
     fitToPanel();
-    if (!current_->isVisible())
-        return;
     if (presentation_ == PanelPresentation::popup)
         place();
     else if (presentation_ == PanelPresentation::layerSurface)
