@@ -4,6 +4,9 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QString>
+#include <utility>
+#include <vector>
 
 namespace larchwell {
 
@@ -15,5 +18,17 @@ bool callerIsThisUser(const QDBusConnection& connection, const QDBusMessage& mes
 // The same for the call being delivered to an adaptor; a call from any other user is answered
 // with an error (AccessDenied) here.
 bool callerIsThisUser(const QDBusContext& context);
+
+// The same check for an object that answers many calls: the bus is asked once per caller. A
+// unique name is never given to another connection while the bus runs, and a connection's user
+// does not change.
+class CallerCheck {
+  public:
+    bool isThisUser(const QDBusConnection& connection, const QDBusMessage& message);
+
+  private:
+    // The last few callers, newest last: a poll's reader and the desktop's few clients.
+    std::vector<std::pair<QString, bool>> known_;
+};
 
 } // namespace larchwell

@@ -25,7 +25,7 @@ bool ApplicationObject::handleMessage(const QDBusMessage& message,
                                       const QDBusConnection& connection) {
     if (message.type() != QDBusMessage::MethodCallMessage)
         return false;
-    if (!callerIsThisUser(connection, message)) {
+    if (!callers_.isThisUser(connection, message)) {
         connection.send(message.createErrorReply(QDBusError::AccessDenied,
                                                  QStringLiteral("another user's request")));
         return true;

@@ -3,6 +3,7 @@
 // Qt's adaptors answer without asking), is answered only to a process of the same user, and
 // then handed to the interface it names.
 
+#include "BusCaller.h"
 #include "BusInterface.h"
 
 #include <QDBusConnection>
@@ -26,6 +27,7 @@ class ApplicationObject final : public QDBusVirtualObject {
     QDBusMessage propertiesReply(const QDBusMessage& message) const;
 
     std::vector<BusInterface*> interfaces_;
+    CallerCheck callers_;
 };
 
 } // namespace larchwell
