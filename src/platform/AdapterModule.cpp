@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <future>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -88,6 +89,9 @@ void AdapterModule::load() {
     std::call_once(state_->started, [state = state_] {
         state->thread = std::thread([state] {
             nameThisThread(std::string(applicationIdentifier()) + ".Adapters");
+            // Below the program's other threads: right after the start the cores go to the
+            // tray host taking the item, and to its first questions.
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
             state->promise.set_value(open(state->path));
             state->mainQueue->async([state] {
                 state->ended = true;
