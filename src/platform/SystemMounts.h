@@ -14,7 +14,8 @@ struct SystemMounts {
     std::unique_ptr<MountEvents> events;
 };
 
-// On the main thread, after the application object; `mainQueue` runs on that thread.
-SystemMounts makeSystemMounts(std::shared_ptr<Queue> mainQueue);
+// On the main thread, after the application object; `mainQueue` runs on that thread. The
+// kernel's mounts joined with `fileManager`'s, which leaves out what the kernel reports.
+SystemMounts makeSystemMounts(std::shared_ptr<Queue> mainQueue, SystemMounts fileManager);
 
 } // namespace larchwell

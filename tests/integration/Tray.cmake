@@ -9,6 +9,8 @@ larchwell_integration_test(larchwell_tray_test
     WRAPPER ${tray_display} --watcher
     LABELS tray)
 set_target_properties(larchwell_tray_test PROPERTIES AUTOMOC ON)
+# Its status controller loads the adapter module beside it, as the program does.
+add_dependencies(larchwell_tray_test larchwell_adapters)
 add_test(NAME larchwell_tray_xembed_test
     COMMAND ${tray_display} --xembed-tray $<TARGET_FILE:larchwell_tray_test>)
 add_test(NAME larchwell_tray_late_watcher_test

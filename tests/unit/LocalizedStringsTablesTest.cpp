@@ -122,6 +122,7 @@ const std::map<std::string, std::string> programKeys = {
     {"app.bus_name_taken", "@"},
     {"app.forward_failed", "@"},
     {"app.display_unreachable", "@"},
+    {"app.adapters_unusable", "@@"},
     {"app.notifications_unavailable", "@@"},
     {"search.keywords", ""},
     {"search.status", "@@@"},

@@ -14,14 +14,22 @@ namespace {
 const QString pictureFile = QStringLiteral(":/larchwell/icon.svg");
 
 // The picture drawn when a window asks for it, at the size it asks for: a tray program may
-// never open a window, and the icon is no memory of its own until one does.
+// never open a window, and the icon is no memory of its own until one does. Where an icon theme
+// holds the application's own picture, that one, looked up then too: the lookup reads the
+// themes' folders, which the start need not wait for.
 class PictureEngine final : public QIconEngine {
   public:
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
-        QSvgRenderer(pictureFile).render(painter, rect);
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        if (const QIcon& icon = themed(); !icon.isNull())
+            icon.paint(painter, rect, Qt::AlignCenter, mode, state);
+        else
+            QSvgRenderer(pictureFile).render(painter, rect);
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        if (const QIcon& icon = themed(); !icon.isNull())
+            return icon.pixmap(size, mode, state);
         QPixmap pixmap(size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
@@ -30,23 +38,36 @@ class PictureEngine final : public QIconEngine {
     }
 
     // The sizes a window manager is offered, as an icon theme installs them.
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        if (const QIcon& icon = themed(); !icon.isNull())
+            return icon.availableSizes(mode, state);
         QList<QSize> sizes;
         for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
             sizes.push_back(QSize(size, size));
         return sizes;
     }
 
-    QIconEngine* clone() const override { return new PictureEngine; }
+    QIconEngine* clone() const override { return new PictureEngine(*this); }
     QString key() const override { return QStringLiteral("larchwell-picture"); }
+
+  private:
+    const QIcon& themed() {
+        if (!themeAsked_) {
+            themeAsked_ = true;
+            const QString name = QString::fromUtf8(applicationIdentifier());
+            if (QIcon::hasThemeIcon(name))
+                themed_ = QIcon::fromTheme(name);
+        }
+        return themed_;
+    }
+
+    bool themeAsked_ = false;
+    QIcon themed_;
 };
 
 } // namespace
 
 QIcon applicationIcon() {
-    const QString name = QString::fromUtf8(applicationIdentifier());
-    if (QIcon::hasThemeIcon(name))
-        return QIcon::fromTheme(name);
     return QIcon(new PictureEngine);
 }
 

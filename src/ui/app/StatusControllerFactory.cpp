@@ -2,16 +2,12 @@
 
 #include "BuildConfig.h"
 #include "Clock.h"
-#include "CurlHttpSession.h"
-#include "GioDesktopPrograms.h"
-#include "GioPathMonitor.h"
+#include "LoadedAdapters.h"
 #include "PopoverWindow.h"
 #include "PreferencesWindowController.h"
 #include "QtMainQueue.h"
 #include "QtTimerScheduler.h"
-#include "SecretServiceStore.h"
 #include "SerialQueue.h"
-#include "SqliteHistoryStore.h"
 #include "TrashWorker.h"
 #include "TrayStatusItem.h"
 
@@ -75,11 +71,11 @@ class DesktopApplication final : public Application {
 std::shared_ptr<StatusController> makeStatusController(ControllerLinks links) {
     const std::string identifier(applicationIdentifier());
     auto mainQueue = std::make_shared<QtMainQueue>();
-    auto keychain = std::make_shared<SecretServiceStore>();
+    auto keychain = loadedSecureItemStore(links.adapters);
     auto client = QuotaClient::create({
         mainQueue,
         std::make_shared<SerialQueue>(identifier + ".Keychain"),
-        std::make_shared<CurlHttpSession>(),
+        loadedHttpSession(links.adapters, mainQueue),
         std::make_shared<SystemClock>(),
         keychain,
     });
@@ -96,7 +92,7 @@ std::shared_ptr<StatusController> makeStatusController(ControllerLinks links) {
         std::move(statusItem),
         std::move(popover),
         std::make_shared<QtTimerScheduler>(),
-        std::make_unique<GioPathMonitor>(identifier + ".NetMon"),
+        loadedPathMonitor(links.adapters, identifier + ".NetMon"),
         [keychain, preferences, history = links.history](std::function<void()> onSaved) {
             return std::make_unique<DesktopPreferencesWindow>(std::move(onSaved), keychain,
                                                               preferences, history);
@@ -104,26 +100,27 @@ std::shared_ptr<StatusController> makeStatusController(ControllerLinks links) {
         std::make_shared<DesktopApplication>(preferences),
         std::move(links.resultShown),
         std::move(links.homeShare),
-        std::make_shared<GioDesktopPrograms>(),
+        loadedDesktopPrograms(links.adapters, mainQueue),
         std::make_shared<TrashWorker>(mainQueue),
         links.history,
         std::move(links.historyShown),
     });
 }
 
-std::shared_ptr<UsageHistory> makeUsageHistory() {
+std::shared_ptr<UsageHistory> makeUsageHistory(std::shared_ptr<AdapterModule> adapters) {
     return std::make_shared<UsageHistory>(UsageHistory::Environment{
         std::make_shared<QtMainQueue>(),
         std::make_shared<SerialQueue>(std::string(applicationIdentifier()) + ".History"),
-        std::make_shared<SqliteHistoryStore>(SqliteHistoryStore::defaultPath()),
+        loadedHistoryStore(std::move(adapters)),
         std::make_shared<SystemClock>(),
     });
 }
 
 std::unique_ptr<PreferencesWindow> makePreferencesWindow(std::function<void()> onSaved,
-                                                         std::shared_ptr<UsageHistory> history) {
+                                                         std::shared_ptr<UsageHistory> history,
+                                                         std::shared_ptr<AdapterModule> adapters) {
     return std::make_unique<DesktopPreferencesWindow>(
-        std::move(onSaved), std::make_shared<SecretServiceStore>(),
+        std::move(onSaved), loadedSecureItemStore(std::move(adapters)),
         std::make_shared<QPointer<QWidget>>(), history);
 }
 

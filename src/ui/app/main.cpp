@@ -2,6 +2,7 @@
 // server is mounted; one instance runs per session, and a later start, the menu entry or the bus
 // reach it for the preferences, a refresh or quitting, and read the quota it shows.
 
+#include "AdapterModule.h"
 #include "AppDelegate.h"
 #include "ApplicationIcon.h"
 #include "ApplicationService.h"
@@ -12,6 +13,7 @@
 #include "DBusNotifier.h"
 #include "DisplayConnection.h"
 #include "LayerShellPlacement.h"
+#include "LoadedAdapters.h"
 #include "Localization.h"
 #include "PanelAccessibility.h"
 #include "QtMainQueue.h"
@@ -220,11 +222,18 @@ class Requests {
 // Runs the instance: the delegate with the mount table and the status controllers it makes,
 // until it is asked to quit.
 int runInstance(Requests& requests, std::optional<ApplicationRequest> own, QuotaService& quota) {
+    const auto mainQueue = std::make_shared<QtMainQueue>();
+    const auto adapters =
+        std::make_shared<AdapterModule>(AdapterModule::besideProgram(), mainQueue);
+    if (const auto missing = adapters->missing()) {
+        printLine(*missing);
+        return 1;
+    }
     const auto stopSignals = quitOnStopSignals();
     Settings::useStore(std::make_shared<QtUserDefaults>());
-    SystemMounts mounts = makeSystemMounts(std::make_shared<QtMainQueue>());
+    SystemMounts mounts = makeSystemMounts(mainQueue, loadedFileManagerMounts(adapters, mainQueue));
     // The history thins itself once a day, whichever controller records.
-    const auto history = makeUsageHistory();
+    const auto history = makeUsageHistory(adapters);
     // One of each for the process: a notification of a past mount is replaced, not stacked, a
     // status is told once however often the share comes back, and a missing notification
     // service is reported once.
@@ -238,8 +247,9 @@ int runInstance(Requests& requests, std::optional<ApplicationRequest> own, Quota
     };
     const auto launching = AppDelegate::create(
         std::move(mounts.table), std::move(mounts.events),
-        [notifications, history, homeShare, &quota] {
+        [notifications, history, homeShare, adapters, &quota] {
             ControllerLinks links;
+            links.adapters = adapters;
             links.resultShown = [notifications, &quota](const FetchResult& result) {
                 notifications->observe(result);
                 quota.publish(resultSummary(result, currentLocale(), SystemClock().now()));
@@ -252,8 +262,8 @@ int runInstance(Requests& requests, std::optional<ApplicationRequest> own, Quota
             return std::make_unique<StartedController>(makeStatusController(std::move(links)),
                                                        quota);
         },
-        [history](std::function<void()> onSaved) {
-            return makePreferencesWindow(std::move(onSaved), history);
+        [history, adapters](std::function<void()> onSaved) {
+            return makePreferencesWindow(std::move(onSaved), history, adapters);
         });
     *delegate = launching;
     // A notification outlives the controller that sent it: its actions go to the delegate.
@@ -264,10 +274,19 @@ int runInstance(Requests& requests, std::optional<ApplicationRequest> own, Quota
 
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      [&launching] { launching->applicationWillTerminate(); });
-    // Launch has finished once the event loop runs.
+    // A module that is there but does not load ends the program as a start that fails.
+    adapters->whenLoaded([adapters](const AdapterFactories* factories) {
+        if (factories)
+            return;
+        printLine(adapters->failure());
+        QCoreApplication::exit(1);
+    });
+    // Launch has finished once the event loop runs. The tray item is made then, and the
+    // adapter module loads while it registers.
     QTimer::singleShot(0, QCoreApplication::instance(), [&] {
         launching->applicationDidFinishLaunching();
         requests.launched(launching, own);
+        adapters->load();
     });
     return QCoreApplication::exec();
 }

@@ -75,8 +75,17 @@ std::unique_ptr<QWidget> PopoverWindow::makeHost(PanelPresentation presentation)
 }
 
 void PopoverWindow::buildPanel(PanelActions actions) {
-    if (panel_)
+    if (panel_ || actions_)
         return;
+    // Made when first needed: its widgets, and the fonts they measure, would otherwise hold up
+    // the tray item, whose registration waits for the event loop.
+    actions_ = std::move(actions);
+}
+
+PanelView* PopoverWindow::panel() {
+    if (panel_ || !actions_)
+        return panel_;
+    PanelActions actions = *std::exchange(actions_, std::nullopt);
     panel_ = new PanelView(current_);
     current_->layout()->addWidget(panel_);
     const auto wire = [this](auto signal, std::function<void()> action) {
@@ -93,24 +102,27 @@ void PopoverWindow::buildPanel(PanelActions actions) {
     // Tooltips are held back on a layer surface (eventFilter).
     for (QWidget* child : panel_->findChildren<QWidget*>())
         child->installEventFilter(this);
+    panel_->setRefreshEnabled(refreshEnabled_);
+    return panel_;
 }
 
 void PopoverWindow::apply(const PanelContent& content) {
-    if (panel_)
-        panel_->apply(content);
+    if (PanelView* made = panel())
+        made->apply(content);
 }
 
 void PopoverWindow::setErrorLine(const PanelLine& line) {
-    if (panel_)
-        panel_->setErrorLine(line);
+    if (PanelView* made = panel())
+        made->setErrorLine(line);
 }
 
 void PopoverWindow::setHistory(const HistoryContent& content) {
-    if (panel_)
-        panel_->setHistory(content);
+    if (PanelView* made = panel())
+        made->setHistory(content);
 }
 
 void PopoverWindow::setRefreshEnabled(bool enabled) {
+    refreshEnabled_ = enabled;
     if (panel_)
         panel_->setRefreshEnabled(enabled);
 }
@@ -125,6 +137,7 @@ void PopoverWindow::show(PanelAnchor anchor) {
         dismissed_.invalidate();
         return;
     }
+    panel();
     if (anchor == PanelAnchor::trayItem)
         learnLayerShell();
     const PanelPresentation wanted = panelPresentation(anchor, display_);
@@ -241,8 +254,8 @@ void PopoverWindow::resizeToContent() {
 }
 
 void PopoverWindow::setTrashLine(const PanelTrashLine& line) {
-    if (panel_)
-        panel_->setTrashLine(line);
+    if (PanelView* made = panel())
+        made->setTrashLine(line);
 }
 
 // A window of its own, not a child of the popup: a popup loses its grab, and closes, as the

@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QScreen;
 class QWidget;
@@ -57,7 +58,8 @@ class PopoverWindow final : public QObject, public Popover {
     // The window that holds the panel: the one shown last, or the first choice's before any.
     QWidget* window() const { return current_; }
     PanelPresentation presentation() const { return presentation_; }
-    PanelView* panel() const { return panel_; }
+    // The panel, made now if it was asked for and not yet needed; none before buildPanel.
+    PanelView* panel();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,6 +87,10 @@ class PopoverWindow final : public QObject, public Popover {
     QWidget* current_ = nullptr;
     PanelPresentation presentation_ = PanelPresentation::popup;
     PanelView* panel_ = nullptr;
+    // What the panel is built with once it is first needed, and the state of its refresh button
+    // until then.
+    std::optional<PanelActions> actions_;
+    bool refreshEnabled_ = true;
     // When the popup or the layer surface last closed because the user clicked elsewhere.
     QElapsedTimer dismissed_;
     bool dismissalWatched_ = false;

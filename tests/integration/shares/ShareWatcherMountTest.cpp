@@ -5,6 +5,7 @@
 // directory as well (it hides a tmpfs), so that one shows that a mount both sources see still
 // comes once. GVfs's own monitor is tried with a real GVfs daemon and its test backend.
 
+#include "AdapterFactories.h"
 #include "EventLoop.h"
 #include "GvfsMounts.h"
 #include "KernelMounts.h"
@@ -52,7 +53,7 @@ class ShareWatcherMountTest : public ::testing::Test {
     }
 
     std::unique_ptr<ShareWatcher> makeWatcher() {
-        SystemMounts mounts = makeSystemMounts(queue);
+        SystemMounts mounts = makeSystemMounts(queue, adapterFactories().fileManagerMounts(queue));
         return std::make_unique<ShareWatcher>(std::move(mounts.table), std::move(mounts.events));
     }
     // The notifications are counted only on the main thread.

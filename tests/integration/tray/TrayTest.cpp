@@ -7,6 +7,7 @@
 #include "FakeUserDefaults.h"
 #include "Localization.h"
 #include "PopoverWindow.h"
+#include "QtMainQueue.h"
 #include "ScopedSettingsStore.h"
 #include "Settings.h"
 #include "StatusControllerFactory.h"
@@ -614,7 +615,11 @@ TEST(StatusNotifierTray, FactoryControllerShowsAFailureAndLeavesWhenStopped) {
     const testing::ScopedSettingsStore settings(defaults);
     const qsizetype before = registeredItems().size();
 
-    auto controller = makeStatusController({});
+    // The adapters from the module beside the test, as the program loads them.
+    ControllerLinks links;
+    links.adapters = std::make_shared<AdapterModule>(AdapterModule::besideProgram(),
+                                                     std::make_shared<QtMainQueue>());
+    auto controller = makeStatusController(std::move(links));
     controller->start();
     ASSERT_TRUE(waitUntil([&] { return registeredItems().size() > before; }));
     const QString service = registeredItems().constLast();
