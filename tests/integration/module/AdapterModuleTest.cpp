@@ -83,6 +83,9 @@ TEST_F(AdapterModuleTest, WithoutAModuleThePortsAnswerAsTheirAbsentComponents) {
     });
     keychain.join();
     EXPECT_EQ(status, KeychainStatus::notAvailable);
+    // The load's end reaches the main queue after the keyring's thread has its answer; what
+    // waits for it there runs before the ports below are asked.
+    EXPECT_EQ(loaded(*module), std::optional<const AdapterFactories*>(nullptr));
 
     std::optional<TransportAnswer> answer;
     const auto task = loadedHttpSession(module, queue)
