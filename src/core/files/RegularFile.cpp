@@ -33,26 +33,28 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-} // namespace
-
-FileState fileState(const std::filesystem::path& path, Links links) {
-    // O_PATH opens nothing for I/O: no FIFO waits for a writer, no device is touched.
-    const FileDescriptor fd(open(path.c_str(), O_PATH | O_CLOEXEC | linkFlag(links)));
-    if (fd.get() < 0)
+// What stat() or lstat() found, by its result: neither opens the file, so no FIFO waits for a
+// writer and no device is touched.
+FileState stateOf(int found, const struct stat& status) {
+    if (found != 0)
         return errno == ENOENT ? FileState::absent : FileState::other;
-    struct stat status {};
-    if (fstat(fd.get(), &status) != 0)
-        return FileState::other;
     return S_ISREG(status.st_mode) ? FileState::regular : FileState::other;
 }
 
-FileVersion fileVersion(const std::filesystem::path& path) {
-    // stat() opens nothing, so no FIFO or device is touched; one call where fileState needs three.
+} // namespace
+
+FileState fileState(const std::filesystem::path& path, Links links) {
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0)
-        return {errno == ENOENT ? FileState::absent : FileState::other};
-    if (!S_ISREG(status.st_mode))
-        return {FileState::other};
+    const int found =
+        links == Links::refuse ? lstat(path.c_str(), &status) : stat(path.c_str(), &status);
+    return stateOf(found, status);
+}
+
+FileVersion fileVersion(const std::filesystem::path& path) {
+    struct stat status {};
+    if (const FileState state = stateOf(stat(path.c_str(), &status), status);
+        state != FileState::regular)
+        return {state};
     const auto nanoseconds = [](const timespec& time) {
         return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
     };
