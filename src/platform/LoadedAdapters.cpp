@@ -199,6 +199,7 @@ class LoadedDesktopPrograms final : public DesktopPrograms {
 
 // --- SHA-256 and Base64, the Public Suffix List ---
 
+// Nothing it makes leaves the process: without the module no request is sent.
 class AbsentSecretCodec final : public SecretCodec {
   public:
     Digest sha256(std::string_view) const override { return {}; }
