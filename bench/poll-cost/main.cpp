@@ -13,6 +13,8 @@
 
 #include "Clock.h"
 #include "CurlHttpSession.h"
+#include "OpenSslSecretCodec.h"
+#include "PslPublicSuffixList.h"
 #include "QtMainQueue.h"
 #include "QtUserDefaults.h"
 #include "QuotaClient.h"
@@ -222,6 +224,8 @@ int main(int argc, char** argv) {
         std::make_shared<CurlHttpSession>(CurlHttpSession::Options{.caFile = arguments.caFile}),
         std::make_shared<SystemClock>(),
         keychain,
+        std::make_shared<OpenSslSecretCodec>(),
+        std::make_shared<PslPublicSuffixList>(),
     });
     PollLoop loop(arguments, client, keychain);
     loop.start();

@@ -4,6 +4,8 @@
 #include "GioDesktopPrograms.h"
 #include "GioPathMonitor.h"
 #include "GvfsMounts.h"
+#include "OpenSslSecretCodec.h"
+#include "PslPublicSuffixList.h"
 #include "SecretServiceStore.h"
 #include "SqliteHistoryStore.h"
 
@@ -51,6 +53,10 @@ const AdapterFactories& adapterFactories() {
         },
         [] { return std::shared_ptr<DesktopPrograms>(std::make_shared<GioDesktopPrograms>()); },
         fileManagerMounts,
+        [] { return std::shared_ptr<const SecretCodec>(std::make_shared<OpenSslSecretCodec>()); },
+        [] {
+            return std::shared_ptr<const PublicSuffixList>(std::make_shared<PslPublicSuffixList>());
+        },
     };
     return factories;
 }

@@ -1,12 +1,15 @@
 #pragma once
-// The adapters on libcurl, libsecret, GIO and SQLite, as the adapter module hands them out: one
-// maker per port. The module and the static platform library both hold them.
+// The adapters on libcurl, libsecret, GIO and SQLite, and core's own on libcrypto and libpsl, as
+// the adapter module hands them out: one maker per port. The module and the static platform
+// library both hold them.
 
 #include "DesktopPrograms.h"
 #include "HistoryStore.h"
 #include "HttpSession.h"
 #include "PathMonitor.h"
+#include "PublicSuffixList.h"
 #include "Queue.h"
+#include "SecretCodec.h"
 #include "SecureItemStore.h"
 #include "SystemMounts.h"
 
@@ -29,9 +32,12 @@ struct AdapterFactories {
     // The shares the file manager mounts through GVfs; on the main thread, which `mainQueue`
     // runs on.
     SystemMounts (*fileManagerMounts)(std::shared_ptr<Queue> mainQueue);
+    std::shared_ptr<const SecretCodec> (*secretCodec)();
+    // Reads the list; any thread.
+    std::shared_ptr<const PublicSuffixList> (*publicSuffixList)();
 };
 
-inline constexpr int adapterFactoriesVersion = 1;
+inline constexpr int adapterFactoriesVersion = 2;
 
 const AdapterFactories& adapterFactories();
 

@@ -197,6 +197,58 @@ class LoadedDesktopPrograms final : public DesktopPrograms {
     OnFirstUse<DesktopPrograms> programs_;
 };
 
+// --- SHA-256 and Base64, the Public Suffix List ---
+
+// Nothing it makes leaves the process: without the module no request is sent.
+class AbsentSecretCodec final : public SecretCodec {
+  public:
+    Digest sha256(std::string_view) const override { return {}; }
+    std::size_t base64(std::string_view, char* out) const override {
+        *out = '\0';
+        return 0;
+    }
+};
+
+class LoadedSecretCodec final : public SecretCodec {
+  public:
+    explicit LoadedSecretCodec(std::shared_ptr<AdapterModule> module)
+        : codec_(std::move(module), [](const AdapterFactories* factories) {
+              return factories ? factories->secretCodec() : std::make_shared<AbsentSecretCodec>();
+          }) {}
+    Digest sha256(std::string_view bytes) const override { return (*codec_).sha256(bytes); }
+    std::size_t base64(std::string_view bytes, char* out) const override {
+        return (*codec_).base64(bytes, out);
+    }
+
+  private:
+    // Made by the first call, which may be a const one.
+    mutable OnFirstUse<const SecretCodec> codec_;
+};
+
+// Without a list nothing is confirmed.
+class AbsentPublicSuffixList final : public PublicSuffixList {
+  public:
+    std::optional<std::string> registrableDomain(const std::string&) const override {
+        return std::nullopt;
+    }
+};
+
+class LoadedPublicSuffixList final : public PublicSuffixList {
+  public:
+    explicit LoadedPublicSuffixList(std::shared_ptr<AdapterModule> module)
+        : list_(std::move(module), [](const AdapterFactories* factories) {
+              return factories ? factories->publicSuffixList()
+                               : std::make_shared<AbsentPublicSuffixList>();
+          }) {}
+    std::optional<std::string> registrableDomain(const std::string& host) const override {
+        return (*list_).registrableDomain(host);
+    }
+
+  private:
+    // Made by the first call, which may be a const one.
+    mutable OnFirstUse<const PublicSuffixList> list_;
+};
+
 // --- monitors, which begin once the module is there ---
 
 class LoadedPathMonitor final : public PathMonitor {
@@ -289,6 +341,15 @@ std::unique_ptr<PathMonitor> loadedPathMonitor(std::shared_ptr<AdapterModule> mo
 std::shared_ptr<DesktopPrograms> loadedDesktopPrograms(std::shared_ptr<AdapterModule> module,
                                                        std::shared_ptr<Queue> mainQueue) {
     return std::make_shared<LoadedDesktopPrograms>(std::move(module), std::move(mainQueue));
+}
+
+std::shared_ptr<const SecretCodec> loadedSecretCodec(std::shared_ptr<AdapterModule> module) {
+    return std::make_shared<LoadedSecretCodec>(std::move(module));
+}
+
+std::shared_ptr<const PublicSuffixList>
+loadedPublicSuffixList(std::shared_ptr<AdapterModule> module) {
+    return std::make_shared<LoadedPublicSuffixList>(std::move(module));
 }
 
 SystemMounts loadedFileManagerMounts(std::shared_ptr<AdapterModule> module,

@@ -9,6 +9,8 @@
 #include "HistoryStore.h"
 #include "HttpSession.h"
 #include "PathMonitor.h"
+#include "PublicSuffixList.h"
+#include "SecretCodec.h"
 #include "SecureItemStore.h"
 #include "SystemMounts.h"
 
@@ -26,6 +28,9 @@ std::unique_ptr<PathMonitor> loadedPathMonitor(std::shared_ptr<AdapterModule> mo
                                                std::string label);
 std::shared_ptr<DesktopPrograms> loadedDesktopPrograms(std::shared_ptr<AdapterModule> module,
                                                        std::shared_ptr<Queue> mainQueue);
+std::shared_ptr<const SecretCodec> loadedSecretCodec(std::shared_ptr<AdapterModule> module);
+std::shared_ptr<const PublicSuffixList>
+loadedPublicSuffixList(std::shared_ptr<AdapterModule> module);
 // On the main thread: the file manager's mounts, none until the module is loaded; their events
 // begin then.
 SystemMounts loadedFileManagerMounts(std::shared_ptr<AdapterModule> module,

@@ -10,6 +10,8 @@
 #include "KeychainLookups.h"
 #include "Localization.h"
 #include "ManualQueue.h"
+#include "OpenSslSecretCodec.h"
+#include "PslPublicSuffixList.h"
 #include "QuotaClient.h"
 #include "RunProgram.h"
 #include "ScopedSettingsStore.h"
@@ -132,7 +134,9 @@ class ClientOnTheKeyring {
         Settings::setShareHost("files.example.org");
         Settings::setUsername("alice");
         client = QuotaClient::create({mainQueue, std::make_shared<SerialQueue>("test.Keychain"),
-                                      session, std::make_shared<SystemClock>(), store});
+                                      session, std::make_shared<SystemClock>(), store,
+                                      std::make_shared<OpenSslSecretCodec>(),
+                                      std::make_shared<PslPublicSuffixList>()});
     }
 
     // Starts a fetch; the result lands in the returned slot once the main queue ran it.

@@ -9,7 +9,8 @@ void ScriptedClientTest::SetUp() {
     Settings::setServerURL(serviceURL);
     Settings::setUsername("alice");
     Keychain::savePassword(*keychain, "alice", "secret");
-    client = QuotaClient::create({mainQueue, keychainQueue, session, clock, keychain});
+    client =
+        QuotaClient::create({mainQueue, keychainQueue, session, clock, keychain, codec, suffixes});
 }
 
 void ScriptedClientTest::drain() {

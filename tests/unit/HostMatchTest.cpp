@@ -1,13 +1,20 @@
 #include "HostMatch.h"
 
+#include "PslPublicSuffixList.h"
+
 #include <gtest/gtest.h>
 #include <random>
 #include <unicode/locid.h>
 
+using larchwell::PslPublicSuffixList;
 using larchwell::HostMatch::canonical;
-using larchwell::HostMatch::sharesParentDomain;
 
 namespace {
+
+// The parent-domain test over the list the program reads.
+bool sharesParentDomain(std::string_view first, std::string_view second) {
+    return larchwell::HostMatch::sharesParentDomain(first, second, PslPublicSuffixList());
+}
 
 struct CanonicalCase {
     std::string host;
@@ -149,6 +156,7 @@ TEST(HostMatch, ArbitraryBytesDoNotCrash) {
     std::uniform_int_distribution<int> byte(0, 255);
     const std::string alphabet[] = {".", "[", "]", ":", " ", "\u00A0", "\xC3", "\xE2\x80", "İ"};
     std::uniform_int_distribution<size_t> pick(0, std::size(alphabet) - 1);
+    const PslPublicSuffixList suffixes;
     for (int round = 0; round < 5000; ++round) {
         std::string host;
         for (int i = length(random); i > 0; --i) {
@@ -158,8 +166,8 @@ TEST(HostMatch, ArbitraryBytesDoNotCrash) {
                 host += static_cast<char>(byte(random));
         }
         const std::string once = canonical(host);
-        sharesParentDomain(host, once);
-        sharesParentDomain(host, "quota.example.org");
+        larchwell::HostMatch::sharesParentDomain(host, once, suffixes);
+        larchwell::HostMatch::sharesParentDomain(host, "quota.example.org", suffixes);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "FetchResults.h"
 #include "Keychain.h"
+#include "OpenSslSecretCodec.h"
+#include "PslPublicSuffixList.h"
 #include "SampleReports.h"
 #include "ScriptedClientTest.h"
 #include "SerialQueue.h"
@@ -282,7 +284,8 @@ TEST_F(QuotaClientTest, ReleasedClientCompletesWorkInFlightAsCancelled) {
     drain();
     EXPECT_TRUE(atKeychain->failedWith(Kind::cancelled));
 
-    client = QuotaClient::create({mainQueue, keychainQueue, session, clock, keychain});
+    client =
+        QuotaClient::create({mainQueue, keychainQueue, session, clock, keychain, codec, suffixes});
     auto atServer = fetch();
     drain();
     client.reset();
@@ -304,8 +307,8 @@ TEST_F(QuotaClientTest, ReleasingNeverWaitsForAKeychainCallThatBlocks) {
         auto store = std::make_shared<testing::FakeSecureItemStore>();
         Keychain::savePassword(*store, "alice", "secret");
         store->holdCalls();
-        client = QuotaClient::create(
-            {mainQueue, std::make_shared<SerialQueue>("test.Keychain"), session, clock, store});
+        client = QuotaClient::create({mainQueue, std::make_shared<SerialQueue>("test.Keychain"),
+                                      session, clock, store, codec, suffixes});
         auto outcome = fetch();
         ASSERT_TRUE(store->waitForHeldCall(patience));
 
@@ -561,6 +564,7 @@ TEST(QuotaClientCredentials, OwnPasswordThenTheFileServerInItsDomain) {
          1,
          false},
     };
+    const PslPublicSuffixList suffixes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing::FakeSecureItemStore store;
@@ -569,8 +573,8 @@ TEST(QuotaClientCredentials, OwnPasswordThenTheFileServerInItsDomain) {
         if (c.ownStatus != stored)
             store.scriptStatus(testing::FakeSecureItemStore::Call::copyData, c.ownStatus);
         const auto before = store.calls().size();
-        const Lookup lookup = QuotaClient::resolveCredentials(store, c.username, c.shareHost,
-                                                              c.serviceHost, c.refused);
+        const Lookup lookup = QuotaClient::resolveCredentials(
+            store, suffixes, c.username, c.shareHost, c.serviceHost, c.refused);
         EXPECT_EQ(lookup.kind, c.expected);
         const auto calls = store.calls();
         EXPECT_EQ(std::count_if(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end(),
@@ -584,9 +588,13 @@ TEST(QuotaClientCredentials, OwnPasswordThenTheFileServerInItsDomain) {
 }
 
 TEST(QuotaClientCredentials, FingerprintSeparatesItsParts) {
-    EXPECT_EQ(QuotaClient::fingerprint("u", "a", "b"), QuotaClient::fingerprint("u", "a", "b"));
-    EXPECT_NE(QuotaClient::fingerprint("u", "ab", ""), QuotaClient::fingerprint("u", "a", "b"));
-    EXPECT_NE(QuotaClient::fingerprint("u", "a", "b"), QuotaClient::fingerprint("v", "a", "b"));
+    const OpenSslSecretCodec codec;
+    const auto print = [&codec](const char* url, const char* user, const char* password) {
+        return QuotaClient::fingerprint(codec, url, user, password);
+    };
+    EXPECT_EQ(print("u", "a", "b"), print("u", "a", "b"));
+    EXPECT_NE(print("u", "ab", ""), print("u", "a", "b"));
+    EXPECT_NE(print("u", "a", "b"), print("v", "a", "b"));
 }
 
 } // namespace

@@ -5,9 +5,6 @@
 #include "SecretText.h"
 #include "ServiceURL.h"
 
-#include <openssl/evp.h>
-#include <openssl/sha.h>
-
 namespace larchwell {
 
 namespace {
@@ -26,17 +23,16 @@ bool isFailure(const FetchResult& result, QuotaError::Kind kind) {
 
 // "Basic " and the Base64 form of user:password, built without a temporary copy that would
 // leave the secret behind in freed memory.
-std::string basicAuthorization(const std::string& user, const std::string& password) {
+std::string basicAuthorization(const SecretCodec& codec, const std::string& user,
+                               const std::string& password) {
     std::string pair;
     pair.reserve(user.size() + 1 + password.size());
     pair.append(user).append(1, ':').append(password);
     constexpr std::string_view scheme = "Basic ";
-    std::string value(scheme.size() + 4 * ((pair.size() + 2) / 3), '\0');
+    std::string value(scheme.size() + SecretCodec::base64Size(pair.size()), '\0');
     scheme.copy(value.data(), scheme.size());
-    const int written = EVP_EncodeBlock(
-        reinterpret_cast<unsigned char*>(value.data() + scheme.size()),
-        reinterpret_cast<const unsigned char*>(pair.data()), static_cast<int>(pair.size()));
-    value.resize(scheme.size() + static_cast<std::size_t>(written));
+    const std::size_t written = codec.base64(pair, value.data() + scheme.size());
+    value.resize(scheme.size() + written);
     cleanse(pair);
     return value;
 }
@@ -146,7 +142,8 @@ void QuotaClient::clearAuthState() {
     ownPasswordDenied_ = false;
 }
 
-QuotaClient::Fingerprint QuotaClient::fingerprint(const std::string& url, const std::string& user,
+QuotaClient::Fingerprint QuotaClient::fingerprint(const SecretCodec& codec, const std::string& url,
+                                                  const std::string& user,
                                                   const std::string& password) {
     std::string text;
     text.reserve(url.size() + user.size() + password.size() + 2);
@@ -155,17 +152,15 @@ QuotaClient::Fingerprint QuotaClient::fingerprint(const std::string& url, const 
     text += user;
     text += '\0';
     text += password;
-    Fingerprint digest{};
-    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
+    const Fingerprint digest = codec.sha256(text);
     cleanse(text);
     return digest;
 }
 
-Settings::CredentialLookup QuotaClient::resolveCredentials(SecureItemStore& keychain,
-                                                           const std::string& username,
-                                                           const std::string& shareHost,
-                                                           const std::string& serviceHost,
-                                                           Refusals refused) {
+Settings::CredentialLookup
+QuotaClient::resolveCredentials(SecureItemStore& keychain, const PublicSuffixList& suffixes,
+                                const std::string& username, const std::string& shareHost,
+                                const std::string& serviceHost, Refusals refused) {
     using Lookup = Settings::CredentialLookup;
     if (!username.empty()) {
         // A dismissed unlock prompt is the user's answer: no new prompt until they ask, and
@@ -186,7 +181,7 @@ Settings::CredentialLookup QuotaClient::resolveCredentials(SecureItemStore& keyc
     if (host.empty())
         return {Lookup::Kind::notConfigured, {}};
     // Before any keychain access: a file server outside the service's domain never prompts.
-    if (!HostMatch::sharesParentDomain(serviceHost, host))
+    if (!HostMatch::sharesParentDomain(serviceHost, host, suffixes))
         return {Lookup::Kind::fileServerOutOfDomain, {}};
     if (refused.fileServer)
         return {Lookup::Kind::fileServerDenied, {}};
@@ -212,11 +207,11 @@ void QuotaClient::basicFetch(const std::string& url, const Binding& binding,
     const std::string serviceHost = ServiceURL::host(url);
     const Refusals refused{ownPasswordDenied_, fileServerDenied_};
     std::weak_ptr<QuotaClient> weak = weak_from_this();
-    env_.keychainQueue->async([weak, keychain = env_.keychain, mainQueue = env_.mainQueue, url,
-                               binding, serviceHost, refused, generation,
-                               completion = std::move(completion)]() mutable {
+    env_.keychainQueue->async([weak, keychain = env_.keychain, suffixes = env_.suffixes,
+                               mainQueue = env_.mainQueue, url, binding, serviceHost, refused,
+                               generation, completion = std::move(completion)]() mutable {
         Settings::CredentialLookup lookup = resolveCredentials(
-            *keychain, binding.username, binding.shareHost, serviceHost, refused);
+            *keychain, *suffixes, binding.username, binding.shareHost, serviceHost, refused);
         mainQueue->async([weak, url = std::move(url), binding = std::move(binding),
                           lookup = std::move(lookup), generation,
                           completion = std::move(completion)]() mutable {
@@ -256,12 +251,14 @@ void QuotaClient::sendBasic(const std::string& url, const Binding& binding,
         break;
     }
     const Settings::Credentials& credentials = lookup.credentials;
-    const Fingerprint print = fingerprint(binding.url, credentials.user, credentials.password);
+    const Fingerprint print =
+        fingerprint(*env_.codec, binding.url, credentials.user, credentials.password);
     if (rejectedBasic_ == print) {
         completion(QuotaError::of(QuotaError::Kind::unauthorized));
         return;
     }
-    std::string authorization = basicAuthorization(credentials.user, credentials.password);
+    std::string authorization =
+        basicAuthorization(*env_.codec, credentials.user, credentials.password);
 
     std::weak_ptr<QuotaClient> weak = weak_from_this();
     performRequest(url, authorization, generation,

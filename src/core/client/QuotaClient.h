@@ -4,12 +4,13 @@
 
 #include "Clock.h"
 #include "HttpSession.h"
+#include "PublicSuffixList.h"
 #include "Queue.h"
 #include "QuotaError.h"
+#include "SecretCodec.h"
 #include "SecureItemStore.h"
 #include "Settings.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,7 +22,7 @@ namespace larchwell {
 class QuotaClient : public std::enable_shared_from_this<QuotaClient> {
   public:
     using Completion = std::function<void(FetchResult)>;
-    using Fingerprint = std::array<unsigned char, 32>;
+    using Fingerprint = SecretCodec::Digest;
 
     // What the client works with. The client owns the session and the keychain queue.
     struct Environment {
@@ -30,6 +31,9 @@ class QuotaClient : public std::enable_shared_from_this<QuotaClient> {
         std::shared_ptr<HttpSession> session;
         std::shared_ptr<const Clock> clock;
         std::shared_ptr<SecureItemStore> keychain;
+        std::shared_ptr<const SecretCodec> codec; // the Basic header, refused credentials' prints
+        // Whether the file server's password may go to the service; asked on the keychain queue.
+        std::shared_ptr<const PublicSuffixList> suffixes;
     };
 
     // The settings under which the authentication state was obtained.
@@ -55,8 +59,8 @@ class QuotaClient : public std::enable_shared_from_this<QuotaClient> {
     void invalidate();
 
     // SHA-256 of url, NUL, user, NUL, password: what the client remembers of refused credentials.
-    static Fingerprint fingerprint(const std::string& url, const std::string& user,
-                                   const std::string& password);
+    static Fingerprint fingerprint(const SecretCodec& codec, const std::string& url,
+                                   const std::string& user, const std::string& password);
     // What the client remembers of the user's refusals to unlock the keyring.
     struct Refusals {
         bool ownPassword = false; // the prompt for the user's own password was dismissed
@@ -65,11 +69,10 @@ class QuotaClient : public std::enable_shared_from_this<QuotaClient> {
     // Runs on the keychain queue: the user's own password, else the file server's one when
     // the file server shares the service's parent domain. A remembered refusal is answered
     // without asking the keyring again.
-    static Settings::CredentialLookup resolveCredentials(SecureItemStore& keychain,
-                                                         const std::string& username,
-                                                         const std::string& shareHost,
-                                                         const std::string& serviceHost,
-                                                         Refusals refused);
+    static Settings::CredentialLookup
+    resolveCredentials(SecureItemStore& keychain, const PublicSuffixList& suffixes,
+                       const std::string& username, const std::string& shareHost,
+                       const std::string& serviceHost, Refusals refused);
 
   private:
     explicit QuotaClient(Environment environment);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <libpsl.h>
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 #include <vector>
@@ -41,26 +40,12 @@ bool isIPLiteral(std::string_view host) {
                        [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
 }
 
-// The Public Suffix List: the newer of the distribution's compiled list (publicsuffix package)
-// and libpsl's built-in copy, or the built-in one when the file cannot be read. Loaded once and
-// kept for the life of the process: worker threads may ask until the very end.
-const psl_ctx_t* publicSuffixes() {
-    static const psl_ctx_t* const list = [] {
-        const psl_ctx_t* latest = psl_latest(nullptr);
-        return latest != nullptr ? latest : psl_builtin();
-    }();
-    return list;
-}
-
 // Both names under one registrable domain (the part an organisation registers below a public
 // suffix). A name that is itself a public suffix has none; without a list nothing is confirmed.
-bool sameRegistrableDomain(const std::string& a, const std::string& b) {
-    const psl_ctx_t* list = publicSuffixes();
-    if (list == nullptr)
-        return false;
-    const char* domainA = psl_registrable_domain(list, a.c_str());
-    const char* domainB = psl_registrable_domain(list, b.c_str());
-    return domainA != nullptr && domainB != nullptr && std::string_view(domainA) == domainB;
+bool sameRegistrableDomain(const std::string& a, const std::string& b,
+                           const PublicSuffixList& suffixes) {
+    const std::optional<std::string> domainA = suffixes.registrableDomain(a);
+    return domainA && domainA == suffixes.registrableDomain(b);
 }
 
 } // namespace
@@ -86,7 +71,8 @@ std::string canonical(std::string_view host) {
     return text;
 }
 
-bool sharesParentDomain(std::string_view first, std::string_view second) {
+bool sharesParentDomain(std::string_view first, std::string_view second,
+                        const PublicSuffixList& suffixes) {
     const std::string a = canonical(first);
     const std::string b = canonical(second);
     if (a.empty() || b.empty())
@@ -114,7 +100,7 @@ bool sharesParentDomain(std::string_view first, std::string_view second) {
         return false;
     // The registry labels know only the common cases; the list knows every public suffix
     // (ltd.uk, k12.ca.us, github.io...), under which unrelated parties sit side by side.
-    return sameRegistrableDomain(a, b);
+    return sameRegistrableDomain(a, b, suffixes);
 }
 
 } // namespace larchwell::HostMatch

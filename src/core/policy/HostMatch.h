@@ -1,6 +1,8 @@
 #pragma once
 // Host names in one comparable form, and the parent-domain trust test.
 
+#include "PublicSuffixList.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@ std::vector<std::string_view> labels(std::string_view host);
 
 // Whether two hosts lie in a common parent domain (symmetric): the label rule, and below it one
 // registrable domain by the Public Suffix List.
-bool sharesParentDomain(std::string_view first, std::string_view second);
+bool sharesParentDomain(std::string_view first, std::string_view second,
+                        const PublicSuffixList& suffixes);
 
 } // namespace larchwell::HostMatch

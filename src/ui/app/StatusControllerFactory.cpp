@@ -78,6 +78,8 @@ std::shared_ptr<StatusController> makeStatusController(ControllerLinks links) {
         loadedHttpSession(links.adapters, mainQueue),
         std::make_shared<SystemClock>(),
         keychain,
+        loadedSecretCodec(links.adapters),
+        loadedPublicSuffixList(links.adapters),
     });
 
     auto statusItem = std::make_unique<TrayStatusItem>();

@@ -1,5 +1,7 @@
 #include "ClientFixture.h"
 
+#include "OpenSslSecretCodec.h"
+#include "PslPublicSuffixList.h"
 #include "SerialQueue.h"
 
 #include <algorithm>
@@ -105,8 +107,9 @@ void ClientTest::connect(const std::string& base, CurlHttpSession::Options optio
     client.reset();
     session =
         std::make_shared<RecordingSession>(std::make_shared<CurlHttpSession>(options), timeoutCap);
-    client = QuotaClient::create(
-        {mainQueue, std::make_shared<SerialQueue>("test.Keychain"), session, clock, keychain});
+    client = QuotaClient::create({mainQueue, std::make_shared<SerialQueue>("test.Keychain"),
+                                  session, clock, keychain, std::make_shared<OpenSslSecretCodec>(),
+                                  std::make_shared<PslPublicSuffixList>()});
 }
 
 FetchResult ClientTest::fetch(bool userInitiated) {

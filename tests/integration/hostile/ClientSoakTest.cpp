@@ -5,6 +5,8 @@
 #include "FakeSecureItemStore.h"
 #include "FakeUserDefaults.h"
 #include "Keychain.h"
+#include "OpenSslSecretCodec.h"
+#include "PslPublicSuffixList.h"
 #include "QuotaClient.h"
 #include "ScopedSettingsStore.h"
 #include "SerialQueue.h"
@@ -122,7 +124,9 @@ TEST(ClientSoakTest, TenThousandFetchesLeaveMemoryDescriptorsAndThreadsAsTheyWer
     auto clock = std::make_shared<VirtualClock>(
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
     auto client = QuotaClient::create({mainQueue, std::make_shared<SerialQueue>("soak.Keychain"),
-                                       std::make_shared<CurlHttpSession>(), clock, keychain});
+                                       std::make_shared<CurlHttpSession>(), clock, keychain,
+                                       std::make_shared<OpenSslSecretCodec>(),
+                                       std::make_shared<PslPublicSuffixList>()});
 
     int failures = 0;
     std::string firstFailure;

@@ -4,6 +4,7 @@
 #include "ClientFixture.h"
 #include "Keychain.h"
 #include "PanelContent.h"
+#include "PslPublicSuffixList.h"
 
 #include <gmock/gmock.h>
 
@@ -105,13 +106,14 @@ TEST_F(FileServerPasswordTest, ResolutionOffersItWithinTheParentDomainOnly) {
         {"alice.github.io", "mallory.github.io", outOfDomain, 0},
         {"files.ltd.uk", "quota.ltd.uk", outOfDomain, 0},
     };
+    const PslPublicSuffixList suffixes;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fileServer) + " | " + c.serviceHost);
         keychain->addInternetPassword(c.fileServer, Protocol::smb, fileServerUser,
                                       fileServerPassword);
         const int before = keychain->internetPasswordQueries();
-        const Lookup lookup =
-            QuotaClient::resolveCredentials(*keychain, "alice", c.fileServer, c.serviceHost, {});
+        const Lookup lookup = QuotaClient::resolveCredentials(*keychain, suffixes, "alice",
+                                                              c.fileServer, c.serviceHost, {});
         EXPECT_EQ(lookup.kind, c.expected.kind);
         EXPECT_EQ(lookup.credentials.user, c.expected.credentials.user);
         // Compared without printing it.

@@ -6,6 +6,8 @@
 #include "ClientUser.h"
 #include "CurlHttpSession.h"
 #include "HttpFixture.h"
+#include "OpenSslSecretCodec.h"
+#include "PslPublicSuffixList.h"
 #include "QuotaClient.h"
 #include "SerialQueue.h"
 #include "ServiceProcess.h"
@@ -142,9 +144,10 @@ TEST_F(SecretMemoryTest, NoCopyOfTheBasicHeaderOutlivesItsRequest) {
                 std::make_shared<CurlHttpSession>(CurlHttpSession::Options{.caFile = localCert()});
             if (spilled)
                 session = std::make_shared<SpillingSession>(std::move(session));
-            auto client = QuotaClient::create({user.mainQueue,
-                                               std::make_shared<SerialQueue>("memscan.Keychain"),
-                                               std::move(session), user.clock, user.keychain});
+            auto client = QuotaClient::create(
+                {user.mainQueue, std::make_shared<SerialQueue>("memscan.Keychain"),
+                 std::move(session), user.clock, user.keychain,
+                 std::make_shared<OpenSslSecretCodec>(), std::make_shared<PslPublicSuffixList>()});
             // Each round: one fetch with the password, two with the token it handed out.
             for (int round = 0; round < 3; ++round) {
                 client->resetSession();

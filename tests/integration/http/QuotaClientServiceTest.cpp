@@ -4,6 +4,8 @@
 #include "FetchResults.h"
 #include "HttpFixture.h"
 #include "Keychain.h"
+#include "OpenSslSecretCodec.h"
+#include "PslPublicSuffixList.h"
 #include "QuotaClient.h"
 #include "SerialQueue.h"
 
@@ -43,7 +45,9 @@ class QuotaClientServiceTest : public HttpTest, protected ClientUser {
         std::string url = urlOf(service, https);
         Settings::setServerURL(url.substr(0, url.size() - std::string("/quota").size()));
         client = QuotaClient::create({mainQueue, std::make_shared<SerialQueue>("test.Keychain"),
-                                      std::make_shared<CurlHttpSession>(options), clock, keychain});
+                                      std::make_shared<CurlHttpSession>(options), clock, keychain,
+                                      std::make_shared<OpenSslSecretCodec>(),
+                                      std::make_shared<PslPublicSuffixList>()});
     }
 
     // Runs one fetch to its completion on this thread, standing in for the main thread.

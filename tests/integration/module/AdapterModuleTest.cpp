@@ -54,6 +54,28 @@ TEST_F(AdapterModuleTest, TheBuiltModuleLoadsOnceForEveryThread) {
     EXPECT_EQ(module.failure(), "");
 }
 
+// Core's adapters on libcrypto and libpsl, as the program reaches them: through the module.
+TEST_F(AdapterModuleTest, TheModulesStandInsHashEncodeAndKnowPublicSuffixes) {
+    const auto module = std::make_shared<AdapterModule>(
+        std::filesystem::path(LARCHWELL_ADAPTER_MODULE_FILE), queue);
+    // The load's end is taken from the main queue first, so that nothing is left queued there.
+    const auto seen = loaded(*module);
+    ASSERT_TRUE(seen && *seen);
+    const auto codec = loadedSecretCodec(module);
+    const SecretCodec::Digest abc = codec->sha256("abc");
+    EXPECT_EQ(abc.front(), 0xba);
+    EXPECT_EQ(abc.back(), 0xad);
+    const std::string_view pair = "Aladdin:open sesame";
+    std::string encoded(SecretCodec::base64Size(pair.size()), '\0');
+    encoded.resize(codec->base64(pair, encoded.data()));
+    EXPECT_EQ(encoded, "QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
+
+    const auto suffixes = loadedPublicSuffixList(module);
+    EXPECT_EQ(suffixes->registrableDomain("files.example.co.uk"), "example.co.uk");
+    EXPECT_EQ(suffixes->registrableDomain("alice.github.io"), "alice.github.io");
+    EXPECT_EQ(suffixes->registrableDomain("co.uk"), std::nullopt);
+}
+
 TEST_F(AdapterModuleTest, AMissingOrDamagedModuleIsAFailureThatNamesIt) {
     const auto missing = folder / "missing" / "larchwell-adapters.so";
     const auto damaged = folder / "larchwell-adapters.so";
@@ -105,6 +127,9 @@ TEST_F(AdapterModuleTest, WithoutAModuleThePortsAnswerAsTheirAbsentComponents) {
     loadedDesktopPrograms(module, queue)->showFolder("/tmp", [&shown](bool ok) { shown = ok; });
     queue->runUntil([&shown] { return shown.has_value(); });
     EXPECT_EQ(shown, false);
+
+    // Nothing is confirmed without the list: the file server's password stays at home.
+    EXPECT_EQ(loadedPublicSuffixList(module)->registrableDomain("files.example.org"), std::nullopt);
 
     SystemMounts mounts = loadedFileManagerMounts(module, queue);
     bool changed = false;
