@@ -87,6 +87,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LARCHWELL_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's SVG plugins draw the application's icon; the program loads them, it does not link them,
+# so dpkg-shlibdeps cannot see them. Added to what it finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 # What lies in /etc is the administrator's to edit (to turn the autostart off, say): a conffile,
 # kept until the package is purged. Its TryExec makes a kept entry inert once the program is gone.
 file(CONFIGURE OUTPUT ${LARCHWELL_DEBIAN_DIR}/conffiles
@@ -109,6 +112,9 @@ set(CPACK_RPM_PACKAGE_GROUP "Applications/System")
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}")
 set(CPACK_RPM_PACKAGE_URL ${LARCHWELL_HOMEPAGE_URL})
 set(CPACK_RPM_PACKAGE_AUTOREQPROV ON)
+# Qt's SVG plugins, loaded, not linked (as for Debian above): the library they come with, by the
+# name every distribution's package of it provides.
+set(CPACK_RPM_PACKAGE_REQUIRES "libQt6Svg.so.6()(64bit)")
 set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_BINARY_DIR}/data/rpm/changelog)
 set(CPACK_RPM_USER_FILELIST
     "%config(noreplace) ${LARCHWELL_AUTOSTART_DIR}/${LARCHWELL_APP_ID}.desktop"

@@ -1,9 +1,16 @@
 #include "DisplayConnection.h"
 
+#include "FileDescriptor.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <vector>
-#include <wayland-client.h>
 #include <xcb/xcb.h>
 
 namespace larchwell {
@@ -40,12 +47,36 @@ bool x11Answers(const std::string& display) {
     return answers;
 }
 
+// What libwayland's wl_display_connect(NULL) finds, without the library (which an X11 session
+// never needs) and without taking the compositor's descriptor from the environment: the
+// descriptor in WAYLAND_SOCKET, when it names one, counts as is; otherwise the socket that
+// WAYLAND_DISPLAY names (a path, or a name in XDG_RUNTIME_DIR) must take a connection.
 bool waylandAnswers() {
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display)
+    if (const char* socket = std::getenv("WAYLAND_SOCKET")) {
+        errno = 0;
+        char* end = nullptr;
+        const long fd = std::strtol(socket, &end, 10);
+        if (errno != 0 || end == socket || *end != '\0' || fd < INT_MIN || fd > INT_MAX)
+            return false;
+        return fcntl(int(fd), F_GETFD) != -1 || errno != EBADF;
+    }
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    std::string name = display ? display : "wayland-0";
+    if (!name.starts_with('/')) {
+        const std::string runtime = environment("XDG_RUNTIME_DIR");
+        if (!runtime.starts_with('/'))
+            return false;
+        name = runtime + '/' + name;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() >= sizeof address.sun_path)
         return false;
-    wl_display_disconnect(display);
-    return true;
+    name.copy(address.sun_path, name.size());
+    const FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    return fd.get() >= 0 &&
+           connect(fd.get(), reinterpret_cast<const sockaddr*>(&address),
+                   socklen_t(offsetof(sockaddr_un, sun_path) + name.size() + 1)) == 0;
 }
 
 } // namespace

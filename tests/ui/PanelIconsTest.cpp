@@ -1,5 +1,6 @@
 #include "PanelIcons.h"
 
+#include "IconTheme.h"
 #include "TemporaryDirectory.h"
 
 #include <QIcon>
@@ -9,6 +10,8 @@
 
 namespace larchwell {
 namespace {
+
+using testing::IconTheme;
 
 const QColor tint(0x80, 0x40, 0x20);
 
@@ -35,24 +38,6 @@ Coverage coverage(const QIcon& icon, QIcon::Mode mode = QIcon::Normal) {
         }
     return seen;
 }
-
-// Replaces the desktop's icon theme for one test.
-class IconTheme {
-  public:
-    IconTheme(const QStringList& paths, const QString& name)
-        : paths(QIcon::themeSearchPaths()), name(QIcon::themeName()) {
-        QIcon::setThemeSearchPaths(paths);
-        QIcon::setThemeName(name);
-    }
-    ~IconTheme() {
-        QIcon::setThemeSearchPaths(paths);
-        QIcon::setThemeName(name);
-    }
-
-  private:
-    QStringList paths;
-    QString name;
-};
 
 TEST(PanelIcons, WithoutAThemeIconDrawsItsOwnPictogramsInTheTint) {
     const IconTheme none({}, QStringLiteral("none"));

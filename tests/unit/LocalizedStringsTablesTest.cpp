@@ -123,6 +123,7 @@ const std::map<std::string, std::string> programKeys = {
     {"app.forward_failed", "@"},
     {"app.display_unreachable", "@"},
     {"app.adapters_unusable", "@@"},
+    {"app.layer_shell_unusable", "@@"},
     {"app.notifications_unavailable", "@@"},
     {"search.keywords", ""},
     {"search.status", "@@@"},

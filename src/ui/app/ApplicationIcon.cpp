@@ -3,15 +3,23 @@
 #include "BuildConfig.h"
 
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
 
 namespace larchwell {
 
 namespace {
 
 const QString pictureFile = QStringLiteral(":/larchwell/icon.svg");
+
+// The picture at `pixels`, drawn by Qt's SVG image plugin: loaded when a window first shows
+// the icon, where a library linked to the program would be loaded with it at every start.
+QImage picture(const QSize& pixels) {
+    QImageReader reader(pictureFile);
+    reader.setScaledSize(pixels);
+    return reader.read();
+}
 
 // The picture drawn when a window asks for it, at the size it asks for: a tray program may
 // never open a window, and the icon is no memory of its own until one does. Where an icon theme
@@ -24,17 +32,13 @@ class PictureEngine final : public QIconEngine {
         if (const QIcon& icon = themed(); !icon.isNull())
             icon.paint(painter, rect, Qt::AlignCenter, mode, state);
         else
-            QSvgRenderer(pictureFile).render(painter, rect);
+            painter->drawImage(rect, picture(rect.size() * painter->device()->devicePixelRatio()));
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         if (const QIcon& icon = themed(); !icon.isNull())
             return icon.pixmap(size, mode, state);
-        QPixmap pixmap(size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(), size), mode, state);
-        return pixmap;
+        return QPixmap::fromImage(picture(size));
     }
 
     // The sizes a window manager is offered, as an icon theme installs them.

@@ -3,31 +3,22 @@
 // compositors, KWin): anchored at the screen's edge next to the tray item, above the windows,
 // with no task-bar entry; a transparent surface under it catches a click elsewhere.
 
+#include "LayerShell.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <Qt>
-#include <cstdint>
 #include <functional>
 #include <memory>
 
 class QWindow;
-struct wl_output;
 
 namespace larchwell {
 
 // Where a layer surface of `size` goes on a screen of `screen` (its geometry) for a click at
 // `at`: against the edge nearer the click, centred on it and kept on the screen; in the top
 // right corner, where trays mostly are, when the host gave no point on the screen.
-struct LayerAnchor {
-    enum Edge : std::uint32_t { top = 1, bottom = 2, left = 4, right = 8 };
-    std::uint32_t edges = 0;
-    // From the left edge when anchored there.
-    int margin = 0;
-    // From the top or bottom edge: past the click, so that the panel leaves the item free
-    // where the bar claims no room of its own from the compositor (Plasma's).
-    int edgeMargin = 0;
-};
 LayerAnchor layerAnchor(const QRect& screen, QPoint at, QSize size);
 
 class LayerShellPlacement {
@@ -38,8 +29,8 @@ class LayerShellPlacement {
     static constexpr Qt::WindowFlags windowFlags =
         Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint;
 
-    // Null unless the platform is Wayland, roleless windows are allowed and the compositor
-    // offers layer shell.
+    // Null unless the platform is Wayland, roleless windows are allowed, the layer-shell module
+    // loads (else a line says why) and the compositor offers layer shell.
     static std::unique_ptr<LayerShellPlacement> create();
     ~LayerShellPlacement();
     LayerShellPlacement(const LayerShellPlacement&) = delete;
@@ -58,12 +49,9 @@ class LayerShellPlacement {
     void setOutsideClick(std::function<void()> action) { outsideClick_ = std::move(action); }
 
   private:
-    struct Wayland;
-    explicit LayerShellPlacement(std::unique_ptr<Wayland> wayland);
-    void catchClicksElsewhere(wl_output* output);
-    void waitForConfigure();
+    explicit LayerShellPlacement(std::unique_ptr<LayerShell> shell);
 
-    std::unique_ptr<Wayland> wayland_;
+    std::unique_ptr<LayerShell> shell_;
     std::function<void()> outsideClick_;
 };
 

@@ -168,12 +168,12 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     StatusNotifierItem* item_;
 };
 
-StatusNotifierItem::StatusNotifierItem(QMenu* menu, Actions actions)
+StatusNotifierItem::StatusNotifierItem(QMenu* menu, Actions actions, Icon icon)
     // Never the name of an earlier item's connection, which Qt may still be closing: an item
     // made at a freed item's address would get that dying connection and never register.
     : connectionName_(QStringLiteral("larchwell-item-") +
                       QUuid::createUuid().toString(QUuid::Id128)),
-      actions_(std::move(actions)) {
+      actions_(std::move(actions)), icon_(std::move(icon)) {
     qDBusRegisterMetaType<SniImage>();
     qDBusRegisterMetaType<SniImages>();
     qDBusRegisterMetaType<SniToolTip>();
@@ -239,8 +239,7 @@ void StatusNotifierItem::watcherOwner(bool owned) {
     emit watcherAppeared();
 }
 
-void StatusNotifierItem::setIcon(const QList<QImage>& images) {
-    icon_ = images;
+void StatusNotifierItem::iconChanged() {
     if (adaptor_)
         emit adaptor_->NewIcon();
 }

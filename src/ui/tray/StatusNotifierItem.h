@@ -37,8 +37,12 @@ class StatusNotifierItem final : public QObject, protected QDBusContext {
         std::function<void()> contextMenu;
     };
 
+    // The icon at each of its sizes, asked for whenever a host reads it; ARGB32 premultiplied
+    // or not, any depth.
+    using Icon = std::function<QList<QImage>()>;
+
     // Exports the item with `menu` (which must outlive it); without a session bus, nothing.
-    StatusNotifierItem(QMenu* menu, Actions actions);
+    StatusNotifierItem(QMenu* menu, Actions actions, Icon icon);
     ~StatusNotifierItem() override;
 
     // Whether a watcher owns its name on the bus, as the bus last said; unknown until its first
@@ -46,8 +50,8 @@ class StatusNotifierItem final : public QObject, protected QDBusContext {
     enum class Watcher { unknown, present, absent };
     Watcher watcher() const { return watcher_; }
 
-    // The icon at each of its sizes; ARGB32 premultiplied or not, any depth.
-    void setIcon(const QList<QImage>& images);
+    // Tells the hosts that the icon looks different: they read it again.
+    void iconChanged();
     void setToolTip(const QString& text);
 
   signals:
@@ -62,7 +66,7 @@ class StatusNotifierItem final : public QObject, protected QDBusContext {
   private:
     friend class StatusNotifierItemAdaptor;
 
-    const QList<QImage>& icon() const { return icon_; }
+    QList<QImage> icon() const { return icon_(); }
     const QString& toolTip() const { return toolTip_; }
     const Actions& actions() const { return actions_; }
     void watcherOwner(bool owned);
@@ -74,7 +78,7 @@ class StatusNotifierItem final : public QObject, protected QDBusContext {
     QString connectionName_;
     std::unique_ptr<QDBusConnection> connection_;
     Actions actions_;
-    QList<QImage> icon_;
+    Icon icon_;
     QString toolTip_;
     StatusNotifierItemAdaptor* adaptor_ = nullptr;
     std::unique_ptr<DBusMenuExporter> menu_;

@@ -26,8 +26,9 @@ TrayStatusItem::TrayStatusItem(bool xembed) : menu_(std::make_unique<QMenu>()) {
         click();
     };
     actions.contextMenu = [this] { menu_->popup(QCursor::pos()); };
-    item_ = std::make_unique<StatusNotifierItem>(menu_.get(), std::move(actions));
-    item_->setIcon(images());
+    // Drawn when a host reads it, not before: the first title comes straight after.
+    item_ = std::make_unique<StatusNotifierItem>(menu_.get(), std::move(actions),
+                                                 [this] { return images(); });
     // A watcher that comes later takes the item from the XEmbed tray, and gives it back when
     // it goes (a panel restarting, snixembed stopped).
     connect(item_.get(), &StatusNotifierItem::watcherAppeared, this, [this] {
@@ -93,7 +94,7 @@ void TrayStatusItem::setTitle(const std::string& title) {
         return;
     picture_ = std::move(picture);
     if (item_)
-        item_->setIcon(images());
+        item_->iconChanged();
     if (trayIcon_)
         trayIcon_->setIcon(trayIcon(images()));
 }

@@ -58,7 +58,8 @@ class TrayStatusItem final : public QObject, public StatusItem {
   private:
     void createTrayIcon();
     void click();
-    // The picture at every size, drawn once for each of the last few pictures.
+    // The picture at every size, drawn when first asked for, once for each of the last few
+    // pictures.
     const QList<QImage>& images();
 
     std::string title_;
