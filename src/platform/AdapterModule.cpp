@@ -2,10 +2,9 @@
 
 #include "BuildConfig.h"
 #include "Localization.h"
-#include "ResourceBundle.h"
+#include "ProgramModule.h"
 #include "ThreadName.h"
 
-#include <dlfcn.h>
 #include <future>
 #include <mutex>
 #include <sys/resource.h>
@@ -26,20 +25,13 @@ Loaded open(const std::optional<std::filesystem::path>& path) {
     if (!path)
         return {nullptr, L("app.adapters_unusable", std::string(LARCHWELL_ADAPTER_MODULE),
                            std::string("/proc/self/exe"))};
-    const std::string name = path->string();
-    const auto unusable = [&name](std::string reason) {
-        return Loaded{nullptr, L("app.adapters_unusable", name, std::move(reason))};
+    const auto unusable = [&path](std::string reason) {
+        return Loaded{nullptr, L("app.adapters_unusable", path->string(), std::move(reason))};
     };
-    // Bound at once, as the program is: a library missing or a symbol unresolved fails here,
-    // not at a first use.
-    void* module = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module)
-        return unusable(dlerror());
-    // Kept loaded: the adapters it made live until the process ends.
-    const auto entry = reinterpret_cast<decltype(&larchwell_adapter_factories)>(
-        dlsym(module, "larchwell_adapter_factories"));
-    if (!entry)
-        return unusable(dlerror());
+    const ModuleEntry opened = openModuleEntry(*path, "larchwell_adapter_factories");
+    if (!opened.entry)
+        return unusable(opened.failure);
+    const auto entry = reinterpret_cast<decltype(&larchwell_adapter_factories)>(opened.entry);
     const AdapterFactories* factories = entry();
     if (!factories || factories->version != adapterFactoriesVersion)
         return unusable("version");
@@ -61,10 +53,7 @@ struct AdapterModule::State {
 };
 
 std::optional<std::filesystem::path> AdapterModule::besideProgram() {
-    const MainBundle main = currentMainBundle();
-    if (!main.executableDir)
-        return std::nullopt;
-    return (*main.executableDir / LARCHWELL_ADAPTER_MODULE).lexically_normal();
+    return larchwell::besideProgram(LARCHWELL_ADAPTER_MODULE);
 }
 
 AdapterModule::AdapterModule(std::optional<std::filesystem::path> path,

@@ -3,13 +3,12 @@
 #include "BuildConfig.h"
 #include "ConsoleOutput.h"
 #include "Localization.h"
-#include "ResourceBundle.h"
+#include "ProgramModule.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
-#include <dlfcn.h>
 #include <qpa/qplatformnativeinterface.h>
 #include <string>
 
@@ -26,25 +25,20 @@ QPlatformNativeInterface* native() {
 }
 
 // The layer shell from the module beside the program (where the adapter module lies), loaded
-// now: its libraries are bound at once and stay loaded with the shell it made. A module that
-// does not load is named on standard error, and the panel is a window.
+// now; it stays loaded with the shell it made. A module that does not load is named on standard
+// error, and the panel is a window.
 std::unique_ptr<LayerShell> loadLayerShell(wl_display* display) {
-    const auto unusable = [](const std::string& name, const char* reason) {
-        printLine(L("app.layer_shell_unusable", name, std::string(reason ? reason : "")));
+    const auto unusable = [](const std::string& name, const std::string& reason) {
+        printLine(L("app.layer_shell_unusable", name, reason));
         return nullptr;
     };
-    const MainBundle main = currentMainBundle();
-    if (!main.executableDir)
+    const std::optional<std::filesystem::path> path = besideProgram(LARCHWELL_LAYER_SHELL_MODULE);
+    if (!path)
         return unusable(LARCHWELL_LAYER_SHELL_MODULE, "/proc/self/exe");
-    const std::string name =
-        (*main.executableDir / LARCHWELL_LAYER_SHELL_MODULE).lexically_normal().string();
-    void* module = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module)
-        return unusable(name, dlerror());
-    const auto entry = reinterpret_cast<decltype(&larchwell_layer_shell_1)>(
-        dlsym(module, "larchwell_layer_shell_1"));
-    if (!entry)
-        return unusable(name, dlerror());
+    const ModuleEntry opened = openModuleEntry(*path, "larchwell_layer_shell_1");
+    if (!opened.entry)
+        return unusable(path->string(), opened.failure);
+    const auto entry = reinterpret_cast<decltype(&larchwell_layer_shell_1)>(opened.entry);
     return std::unique_ptr<LayerShell>(
         entry(display, std::string(applicationIdentifier()).c_str()));
 }
